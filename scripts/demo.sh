@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Tarnwick beside a simulated
+# module on a virtual port. Pick the port that starts with "sim-" (it is
+# preselected when it is the only port) and click "Open".
+#   MODEL=VX-15 scripts/demo.sh    to simulate another model
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+cmake -S . -B build -G Ninja -DTW_BENCH=OFF >/dev/null
+ninja -C build -j "${JOBS:-2}" tarnwick tarnwick-sim
+
+MODEL=${MODEL:-QM-31D}
+coproc SIM { exec build/sim/tarnwick-sim --model "$MODEL"; }
+SIM_PID=$SIM_PID
+trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true' EXIT
+read -r -t 10 line <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
+echo "Simulated $MODEL on ${line#PORT }"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting Tarnwick on a virtual screen (xvfb-run)." >&2
+  xvfb-run -a -s '-screen 0 1280x1024x24' build/tarnwick
+else
+  build/tarnwick
+fi

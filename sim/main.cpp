@@ -1,0 +1,294 @@
+// tarnwick-sim: plays one Bluetooth serial module on a pseudo-terminal.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/model.h"
+#include "sim/module.h"
+#include "sim/outbox.h"
+#include "sim/pty_port.h"
+#include "sim/state_file.h"
+
+namespace {
+
+using tw::sim::Millis;
+
+constexpr std::string_view kUsage =
+    "usage: tarnwick-sim [options]\n"
+    "  --model NAME   QM-31D (default), QM-32D, QM-31, QM-32, RZT-70, VX-15 or VX-60\n"
+    "  --latency MS   wait this long before each answer (default 0)\n"
+    "  --chunk N      send answers in writes of N bytes, 2 ms apart (default: whole)\n"
+    "  --pause MS     input rest that ends a command of QM-32D/QM-32 (default 30)\n"
+    "  --silent       never answer\n"
+    "  --state FILE   load the settings from FILE and save them there\n"
+    "  --trace        log every byte received (RX) and sent (TX) to stderr\n"
+    "  --link PATH    publish the port as PATH instead of the virtual-port directory\n"
+    "Prints \"PORT <link>\" on stdout once the port is ready; runs until SIGINT or SIGTERM.\n";
+
+// Housekeeping period of the loop when nothing is due (see pty_port.cpp).
+constexpr Millis kIdleTurn{20};
+// How long a write may wait for room before the rest of an answer is lost,
+// as on a serial line that nobody listens to.
+constexpr int kWriteWaitMs = 100;
+
+struct Options {
+  std::string model = "QM-31D";
+  long latency = 0;
+  long chunk = 0;
+  long pause = 30;
+  bool silent = false;
+  bool trace = false;
+  std::string state;
+  std::string link;
+};
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+bool ParseNumber(const std::string& text, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < 0) return false;
+  out = value;
+  return true;
+}
+
+// Accepts "--opt value" and "--opt=value". Returns false after printing why.
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> inlineValue;
+    if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto value = [&](std::string& out) {
+      if (inlineValue) {
+        out = *inlineValue;
+      } else if (i + 1 < argc) {
+        out = argv[++i];
+      } else {
+        std::fprintf(stderr, "tarnwick-sim: %s needs a value\n", arg.c_str());
+        return false;
+      }
+      return true;
+    };
+    auto number = [&](long& out) {
+      std::string text;
+      if (!value(text)) return false;
+      if (ParseNumber(text, out)) return true;
+      std::fprintf(stderr, "tarnwick-sim: %s: not a number: %s\n", arg.c_str(), text.c_str());
+      return false;
+    };
+    bool ok = true;
+    if (arg == "--model") ok = value(o.model);
+    else if (arg == "--latency") ok = number(o.latency);
+    else if (arg == "--chunk") ok = number(o.chunk);
+    else if (arg == "--pause") ok = number(o.pause);
+    else if (arg == "--state") ok = value(o.state);
+    else if (arg == "--link") ok = value(o.link);
+    else if (arg == "--silent") o.silent = true;
+    else if (arg == "--trace") o.trace = true;
+    else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "tarnwick-sim: unknown option %s\n%s", arg.c_str(), kUsage.data());
+      return false;
+    }
+    if (!ok) return false;
+  }
+  if (tw::sim::FindModel(o.model) == nullptr) {
+    std::fprintf(stderr, "tarnwick-sim: unknown model %s\n%s", o.model.c_str(), kUsage.data());
+    return false;
+  }
+  return true;
+}
+
+Millis Now() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
+}
+
+void TraceLine(const std::string& text) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  std::fprintf(stderr, "%02d:%02d:%02d.%03d %s\n", local.tm_hour, local.tm_min, local.tm_sec,
+               static_cast<int>(ms.count()), text.c_str());
+}
+
+void TraceBytes(const char* direction, std::string_view bytes) {
+  std::string text = direction;
+  char hex[4];
+  for (char c : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(c));
+    text += hex;
+  }
+  TraceLine(text);
+}
+
+// Writes all of `bytes` unless the client leaves the port full for too long.
+void WriteAll(int fd, std::string_view bytes, bool trace) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd p{fd, POLLOUT, 0};
+    if (n < 0 && errno == EAGAIN && poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT)) continue;
+    break;
+  }
+  if (trace) TraceBytes("TX", bytes.substr(0, done));
+  if (done < bytes.size() && trace)
+    TraceLine("-- lost " + std::to_string(bytes.size() - done) + " bytes: nobody reads the port");
+}
+
+class Simulator {
+ public:
+  Simulator(const Options& o, const tw::sim::ModelDef& model, tw::sim::Values values)
+      : o_(o),
+        module_(model, std::move(values), Millis{o.pause}),
+        outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk)) {}
+
+  int Run(tw::sim::Pty& pty, const sigset_t& waitMask) {
+    char buffer[4096];
+    while (!g_stop) {
+      Millis now = Now();
+      Millis next = now + kIdleTurn;
+      if (auto d = module_.NextDeadline()) next = std::min(next, *d);
+      if (auto d = outbox_.NextDue()) next = std::min(next, *d);
+      Millis wait = std::max(Millis{0}, next - now);
+      timespec timeout{static_cast<time_t>(wait.count() / 1000),
+                       static_cast<long>(wait.count() % 1000) * 1000000L};
+      pollfd p{pty.master(), POLLIN, 0};
+      int ready = ppoll(&p, 1, &timeout, &waitMask);
+      if (ready < 0 && errno != EINTR) {
+        std::perror("tarnwick-sim: poll");
+        return 1;
+      }
+      now = Now();
+      if (ready > 0 && (p.revents & POLLIN)) {
+        ssize_t n = read(pty.master(), buffer, sizeof buffer);
+        // Before anything is answered: a client that took the port and then
+        // wrote may close and reopen it as soon as it has its answer.
+        pty.ReleaseExclusive();
+        if (n > 0) Received(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+      } else if (ready > 0) {
+        // Cannot happen while the slave fd is held; never spin if it does.
+        usleep(static_cast<useconds_t>(kIdleTurn.count()) * 1000);
+      }
+      Forward(module_.Advance(now), now);
+      for (const std::string& piece : outbox_.TakeDue(now)) WriteAll(pty.master(), piece, o_.trace);
+      pty.ReleaseExclusive();  // also for clients that open and close without a word
+    }
+    return 0;
+  }
+
+  void SaveState() {
+    std::string error;
+    if (!o_.state.empty() &&
+        !tw::sim::SaveState(o_.state, module_.values(), module_.model().name, error))
+      std::fprintf(stderr, "tarnwick-sim: %s\n", error.c_str());
+  }
+
+ private:
+  void Received(std::string_view bytes, Millis now) {
+    if (o_.trace) TraceBytes("RX", bytes);
+    if (!o_.silent) Forward(module_.Receive(bytes, now), now);
+  }
+
+  void Forward(const std::string& answer, Millis now) {
+    outbox_.Push(answer, now);
+    if (o_.trace) {
+      for (const std::string& note : module_.TakeNotes()) TraceLine("-- " + note);
+    } else {
+      module_.TakeNotes();
+    }
+    if (module_.TakeChanged()) SaveState();
+  }
+
+  const Options& o_;
+  tw::sim::Module module_;
+  tw::sim::Outbox outbox_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) return 2;
+  const tw::sim::ModelDef& model = *tw::sim::FindModel(o.model);
+
+  tw::sim::Values values = tw::sim::FactoryValues(model);
+  std::string error;
+  if (!o.state.empty()) {
+    std::vector<std::string> warnings;
+    if (!tw::sim::LoadState(o.state, values, warnings, error)) {
+      std::fprintf(stderr, "tarnwick-sim: %s\n", error.c_str());
+      return 1;
+    }
+    for (const std::string& w : warnings)
+      std::fprintf(stderr, "tarnwick-sim: %s: %s\n", o.state.c_str(), w.c_str());
+  }
+
+  // Signals are blocked except inside ppoll, so a stop request can never
+  // slip in between the check of g_stop and the wait.
+  sigset_t stopSignals, waitMask;
+  sigemptyset(&stopSignals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, s);
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  tw::sim::Pty pty;
+  if (!pty.Open(error)) {
+    std::fprintf(stderr, "tarnwick-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::string link;
+  if (!o.link.empty()) {
+    if (tw::sim::PublishLinkAt(o.link, pty.slavePath(), error) == tw::sim::Publish::Done)
+      link = o.link;
+  } else if (std::string dir = tw::sim::PortDirectory(error); !dir.empty()) {
+    link = tw::sim::PublishLink(dir, "sim-" + o.model, pty.slavePath(), error);
+  }
+  if (link.empty()) {
+    std::fprintf(stderr, "tarnwick-sim: cannot publish the port: %s\n", error.c_str());
+    return 1;
+  }
+
+  Simulator sim(o, model, std::move(values));
+  sim.SaveState();  // the file exists, with every key, from the start
+  std::fprintf(stderr, "tarnwick-sim: %s (%s dialect) on %s%s\n", o.model.c_str(),
+               model.dialect == tw::sim::Dialect::Crlf ? "CRLF" : "bare",
+               pty.slavePath().c_str(), o.silent ? ", silent" : "");
+  std::printf("PORT %s\n", link.c_str());
+  std::fflush(stdout);
+
+  int status = sim.Run(pty, waitMask);
+  sim.SaveState();
+  tw::sim::RemoveLink(link, pty.slavePath());
+  return status;
+}

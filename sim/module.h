@@ -1,0 +1,71 @@
+// One simulated module: bytes and the time they arrived go in, the module's
+// answers come out. Knows nothing of ports or clocks, so tests can drive it
+// with any timing they like.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/model.h"
+
+namespace tw::sim {
+
+using Millis = std::chrono::milliseconds;
+
+class Module {
+ public:
+  // After a reset the module restarts and hears nothing for this long.
+  static constexpr Millis kResetSilence{200};
+  // A CRLF line that grows past this without its end is thrown away.
+  static constexpr std::size_t kLineLimit = 1024;
+
+  // `barePause`: how long the input must rest before a bare-dialect command
+  // counts as complete, since nothing on the wire ends it.
+  Module(const ModelDef& model, Values values, Millis barePause = Millis{30});
+
+  // Bytes received at `now`; returns the answers that are complete now.
+  std::string Receive(std::string_view bytes, Millis now);
+  // Lets time pass without input; returns answers that became due.
+  std::string Advance(Millis now);
+  // When Advance next has something to do, if ever.
+  std::optional<Millis> NextDeadline() const;
+
+  const ModelDef& model() const { return model_; }
+  const Values& values() const { return values_; }
+  // True once after each stored setting, so the caller can save the state.
+  bool TakeChanged();
+  // Human-readable remarks for the trace (data received, input ignored).
+  std::vector<std::string> TakeNotes();
+  // The payload of the last data command per target: 0 is "DATA=" and
+  // "SPP[0]=" (all links), 1..5 the Multi-SPP links.
+  const std::string& LastData(std::size_t target) const { return lastData_.at(target); }
+
+ private:
+  std::string ReceiveCrlf(std::string_view bytes, Millis now);
+  std::string ReceiveBare(std::string_view bytes, Millis now);
+  bool StartDataIfHeader();
+  std::string RunCrlf(std::string_view line, Millis now);
+  std::string RunBare(std::string_view command, Millis now);
+  bool Store(const SettingDef& setting, std::string_view value);
+  std::string LinkInformation() const;
+  void Note(std::string text) { notes_.push_back(std::move(text)); }
+
+  const ModelDef& model_;
+  Values values_;
+  Millis barePause_;
+  std::string input_;         // the command being received
+  Millis lastInput_{0};       // arrival of the newest byte of input_
+  Millis silentUntil_{-1};    // end of the restart after a reset
+  std::size_t dataLeft_ = 0;  // payload bytes of a data command still due
+  std::size_t dataTarget_ = 0;
+  std::array<std::string, 6> lastData_;
+  bool changed_ = false;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace tw::sim

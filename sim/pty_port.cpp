@@ -1,0 +1,150 @@
+// How the simulator treats its pty, and why. Measured on Linux 6.18 with a
+// Debian 12 userland, as root and as an unprivileged user:
+//
+//  - Until a slave is first opened the master polls quiet. After the last
+//    slave fd closes, the master reports POLLHUP on every poll and read()
+//    fails with EIO until a slave is opened again, so a loop that polls
+//    only the master would spin while no client is attached.
+//  - Bytes written to the master while no slave is open are kept for the
+//    next opener, and raw termios set through the master survive a slave's
+//    close and reopen.
+//  - The application sets TIOCEXCL on its fd. The flag belongs to the slave
+//    tty, which lives as long as the master; closing the application's fd
+//    does not clear it, and TIOCNXCL on the master does not reach it. So an
+//    unprivileged client could open a sim port once and every reopen failed
+//    with EBUSY (root is exempt, which hides this in tests run as root).
+//  - A slave fd opened by the simulator before the client's open does not
+//    stop that open, and TIOCNXCL through it clears the flag.
+//
+// Hence the simulator opens one slave fd at start and holds it until exit:
+// the master then never sees a hang-up while clients come and go, no sleep
+// and retry is needed, and the main loop clears a leftover exclusive flag at
+// every turn (ReleaseExclusive). The simulator never reads that fd and never
+// flocks it, so a client's flock stays the guard against a second client.
+#include "sim/pty_port.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tw::sim {
+namespace {
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// A directory only this user may enter. In /tmp someone else could have
+// made the name first, so an existing one must be ours and not a link.
+bool MakePrivateDir(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) {
+    error = Errno(path);
+    return false;
+  }
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+    error = path + ": exists but is not a directory of this user";
+    return false;
+  }
+  return true;
+}
+
+bool IsStaleLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+Pty::~Pty() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+bool Pty::Open(std::string& error) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    error = Errno("posix_openpt");
+    return false;
+  }
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) {
+    error = Errno("ptsname");
+    return false;
+  }
+  slavePath_ = name;
+  // Termios set through the master apply to the slave: the client finds a
+  // raw line even if it never configures one.
+  termios t{};
+  if (tcgetattr(master_, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(master_, TCSANOW, &t);
+  }
+  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) {
+    error = Errno(slavePath_);
+    return false;
+  }
+  return true;
+}
+
+void Pty::ReleaseExclusive() {
+  int exclusive = 0;
+  if (ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) ioctl(slave_, TIOCNXCL);
+}
+
+std::string PortDirectory(std::string& error) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0' && access(runtime, W_OK | X_OK) == 0) {
+    std::string base = std::string(runtime) + "/tarnwick";
+    std::string ignored;
+    if (MakePrivateDir(base, ignored) && MakePrivateDir(base + "/ports", ignored))
+      return base + "/ports";
+  }
+  std::string base = "/tmp/tarnwick-" + std::to_string(getuid());
+  if (!MakePrivateDir(base, error) || !MakePrivateDir(base + "/ports", error)) return {};
+  return base + "/ports";
+}
+
+Publish PublishLinkAt(const std::string& path, const std::string& target, std::string& error) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (symlink(target.c_str(), path.c_str()) == 0) return Publish::Done;
+    if (errno != EEXIST) {
+      error = Errno(path);
+      return Publish::Failed;
+    }
+    // A live pty of another simulator keeps its /dev/pts entry; a dead
+    // one's entry is gone. A reused pts number only costs a suffix.
+    if (!IsStaleLink(path)) break;
+    unlink(path.c_str());
+  }
+  error = path + ": in use";
+  return Publish::Taken;
+}
+
+std::string PublishLink(const std::string& dir, const std::string& base,
+                        const std::string& target, std::string& error) {
+  for (int n = 1; n < 100; ++n) {
+    std::string path = dir + "/" + base + (n == 1 ? "" : "-" + std::to_string(n));
+    switch (PublishLinkAt(path, target, error)) {
+      case Publish::Done: return path;
+      case Publish::Failed: return {};
+      case Publish::Taken: break;
+    }
+  }
+  return {};
+}
+
+void RemoveLink(const std::string& path, const std::string& target) {
+  char buffer[4096];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target) unlink(path.c_str());
+}
+
+}  // namespace tw::sim

@@ -1,0 +1,29 @@
+// The captions of the two interface languages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw::app {
+
+enum class Language { English, Chinese };
+
+struct CaptionRow {
+  const char* control;  // control name; "" is the window itself
+  std::string english;  // GBK (plain ASCII)
+  std::string chinese;  // GBK
+  bool byState = false;  // one of two rows picked by the port or window state
+  const std::string& In(Language l) const { return l == Language::English ? english : chinese; }
+};
+
+// Every caption the language switch sets, in the order it sets them: the
+// port button's two rows first, the extend button's two rows last.
+const std::vector<CaptionRow>& CaptionTable();
+
+// Rows chosen by state, also used outside the switch.
+const CaptionRow& PortButtonCaption(bool portOpen);
+const CaptionRow& ExtendButtonCaption(bool extended);
+// Texts chosen by language at the moment they are shown.
+const CaptionRow& PortErrorText();
+
+}  // namespace tw::app

@@ -1,0 +1,268 @@
+#include "app/main_form.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/port_list.h"
+#include "platform/ui/gbk.h"
+
+namespace tw::app {
+
+namespace {
+constexpr int kClientWidth = 712;
+constexpr int kClientHeight = 674;
+}  // namespace
+
+TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight), env_(std::move(env)) {
+  if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
+  // Design texts are written in UTF-8 for readability; the form holds GBK.
+  auto design = [](ui::Design d) {
+    d.text = ui::GbkFromUtf8(d.text);
+    return d;
+  };
+#define FORM nullptr
+#define CONTROL(Kind, Name, Parent, X, Y, W, H, ...) \
+  Name = Make<ui::Kind>(#Name, Parent, ui::Rect{X, Y, W, H}, design(ui::Design{__VA_ARGS__}));
+#include "app/field_set.inc"
+#undef CONTROL
+#undef FORM
+  TimerRead = MakeTimer("TimerRead", 1000, false);
+  TimerWrite = MakeTimer("TimerWrite", 1000, false);
+  TimerHid = MakeTimer("TimerHid", 30, false);
+  Bind();
+}
+
+TForm1::~TForm1() {
+  *alive_ = false;
+  if (!destroyed_) {
+    // Never leave the worker running past the form, even without FormDestroy.
+    if (Link) Link->Stop();
+  }
+}
+
+void TForm1::Bind() {
+  ButtonOpenPort->OnClick = [this] { ButtonOpenPortClick(); };
+  ComboBoxUartPort->OnDropDown = [this] { ComboBoxUartPortDropDown(); };
+  ComboBoxBaudrate->OnChange = [this] { ComboBoxBaudrateChange(); };
+  // Picking a Multi-SPP target re-applies the line settings, as the baud
+  // list does: the design binds both to one handler.
+  ComboBoxMultiSppSendDataChannel->OnChange = [this] { ComboBoxBaudrateChange(); };
+  ButtonClearMemo->OnClick = [this] { ButtonClearMemoClick(); };
+  RadioButtonLanguageEnglish->OnClick = [this] { RadioButtonLanguageEnglishClick(); };
+  RadioButtonLanguageChinese->OnClick = [this] { RadioButtonLanguageChineseClick(); };
+  TimerHid->OnTimer = [this] { MouseMoveThrottle = false; };
+  ButtonReadAllInfo->OnClick = [this] { ButtonReadAllInfoClick(); };
+  ComboBoxModelNo->OnChange = [this] { ComboBoxModelNoChange(); };
+  ButtonExtend->OnClick = [this] { ButtonExtendClick(); };
+  ButtonDefaultInfo->OnClick = [this] { ButtonDefaultInfoClick(); };
+  ButtonWriteAllInfo->OnClick = [this] { ButtonWriteAllInfoClick(); };
+  TimerRead->OnTimer = [this] { TimerReadTimer(); };
+  TimerWrite->OnTimer = [this] { TimerWriteTimer(); };
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TForm1::FormCreate() {
+  GetCommPortList(*ComboBoxUartPort);
+  ComboBoxUartPort->SetItemIndex(0);
+
+  std::weak_ptr<bool> alive = alive_;
+  Link = std::make_unique<link::TCommThread>([this, alive] {
+    env_.postToGui([this, alive] {
+      auto a = alive.lock();
+      if (a && *a) DeliverLink();
+    });
+  });
+
+  ButtonReadAllInfo->SetEnabled(false);
+  ButtonWriteAllInfo->SetEnabled(false);
+  ButtonDefaultInfo->SetEnabled(false);
+  ButtonSendCommand->SetEnabled(false);
+
+  ReadStep = kIdle;
+  WriteStep = kIdle;
+
+  ApplyLanguage();
+
+  // A settings file that cannot be read stops here, in the error box: the
+  // model change below is then skipped.
+  LoadSettings();
+  ComboBoxModelNoChange();
+}
+
+void TForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (!Link) return;
+  Link->ClosePort();
+  // The worker ends last, even when the settings cannot be written.
+  try {
+    SaveSettings();
+  } catch (...) {
+    Link->Stop();
+    throw;
+  }
+  Link->Stop();
+}
+
+// ---------------------------------------------------------------- port
+
+void TForm1::GetCommPortList(ui::ComboBox& list) {
+  list.SetItems({});
+  list.SetItems(env_.listPorts());
+}
+
+void TForm1::ComboBoxUartPortDropDown() { GetCommPortList(*ComboBoxUartPort); }
+
+int TForm1::StrToInt(const std::string& text) {
+  const char* s = text.c_str();
+  while (*s == ' ') ++s;
+  const char* digits = (*s == '+' || *s == '-') ? s + 1 : s;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s, &end, 10);
+  bool ok = *digits >= '0' && *digits <= '9' && *end == '\0' && errno != ERANGE && v >= INT_MIN && v <= INT_MAX;
+  if (!ok) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  return static_cast<int>(v);
+}
+
+int TForm1::SelectedBaudRate() const { return StrToInt(ComboBoxBaudrate->Text()); }
+
+void TForm1::ButtonOpenPortClick() {
+  if (PortOpen()) {
+    Link->ClosePort();
+    ButtonOpenPort->SetText(PortButtonCaption(false).In(ChosenLanguage()));
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             ButtonReadAllInfo, ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand, ButtonMultiSppSendData,
+             ButtonHidMouseLeft, ButtonHidMouseRight, ButtonHidKeyboardLayout, ButtonHidKeyboard, ButtonHidMouseTest,
+             ButtonHidKeyboardTest, MemoHidKeyboard, LabelHidMouseX, LabelHidMouseY, EditHidMouseX, EditHidMouseY,
+             ButtonHidSendMouse, CheckBoxCommandHex, ButtonSendSppData}) {
+      c->SetEnabled(false);
+    }
+    TimerHid->SetEnabled(false);
+    MouseTestMode = false;
+    KeyboardTestMode = false;
+    return;
+  }
+
+  int baud = SelectedBaudRate();
+  std::string port = ComboBoxUartPort->Text();
+  if (!Link->OpenPort(port, baud, link::DialectOfModel(ComboBoxModelNo->Text()))) return;
+
+  ButtonOpenPort->SetText(PortButtonCaption(true).In(ChosenLanguage()));
+  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
+                                                            ButtonMultiSppSendData, CheckBoxCommandHex}) {
+    c->SetEnabled(true);
+  }
+  ApplyOpenLayout();
+}
+
+void TForm1::ComboBoxBaudrateChange() {
+  if (PortOpen()) Link->SetBaudRate(SelectedBaudRate());
+}
+
+bool TForm1::RefreshPort() {
+  if (!PortOpen()) return true;
+  Link->ClosePort();
+  int baud = SelectedBaudRate();
+  if (!Link->OpenPort(ComboBoxUartPort->Text(), baud, link::DialectOfModel(ComboBoxModelNo->Text()))) {
+    ShowMessage(PortErrorText().In(ChosenLanguage()));
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- link
+
+bool TForm1::QueueBytes(const std::uint8_t* data, int length) { return Link && Link->QueueBytes(data, length); }
+
+bool TForm1::SendText(const char* text) {
+  std::string_view t(text);
+  if (!QueueBytes(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<int>(t.size()))) return false;
+  LogText(text, ui::clRed);
+  return true;
+}
+
+void TForm1::DeliverLink() {
+  if (!Link) return;
+  Link->Deliver([this](const link::Delivery& d) {
+    if (d.kind == link::Delivery::Kind::Block) {
+      LogText(reinterpret_cast<const char*>(d.bytes.data()), ui::clBlue);
+    } else {
+      if (OnReply) OnReply(d.bytes.data(), d.length);
+      ParseReply(d.bytes.data(), d.length);
+    }
+  });
+}
+
+// ---------------------------------------------------------------- log
+
+void TForm1::LogText(const char* text, ui::Colour colour) { RichEdit1->Append(text, colour); }
+
+void TForm1::LogHex(const std::uint8_t* data, int length, ui::Colour colour) {
+  if (length <= 0) return;
+  std::string dump = "[";
+  char hex[4];
+  for (int i = 0; i < length; ++i) {
+    std::snprintf(hex, sizeof hex, "%02X ", data[i]);
+    dump += hex;
+  }
+  dump.back() = ']';
+  dump += "\r\n";
+  LogText(dump, colour);
+}
+
+void TForm1::ButtonClearMemoClick() { RichEdit1->Clear(); }
+
+// ---------------------------------------------------------------- busy state
+
+void TForm1::EnterBusyState() {
+  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo,
+                                                            ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand}) {
+    c->SetEnabled(false);
+  }
+}
+
+// Does not look at the port: the buttons come back even if the port was
+// closed meanwhile.
+void TForm1::LeaveBusyState() {
+  ButtonOpenPort->SetEnabled(true);
+  ButtonClearMemo->SetEnabled(true);
+  ButtonReadAllInfo->SetEnabled(ComboBoxModelNo->Text() != "QM-32");
+  ButtonWriteAllInfo->SetEnabled(true);
+  ButtonDefaultInfo->SetEnabled(true);
+  ButtonSendCommand->SetEnabled(true);
+}
+
+// ---------------------------------------------------------------- language
+
+Language TForm1::ChosenLanguage() const {
+  return RadioButtonLanguageEnglish->Checked() ? Language::English : Language::Chinese;
+}
+
+void TForm1::ApplyLanguage() {
+  Language lang;
+  if (RadioButtonLanguageEnglish->Checked()) {
+    lang = Language::English;
+  } else if (RadioButtonLanguageChinese->Checked()) {
+    lang = Language::Chinese;
+  } else {
+    return;
+  }
+  ButtonOpenPort->SetText(PortButtonCaption(PortOpen()).In(lang));
+  for (const CaptionRow& row : CaptionTable()) {
+    if (row.byState) continue;
+    ui::Control* c = row.control[0] ? Find(row.control) : this;
+    c->SetText(row.In(lang));
+  }
+  ButtonExtend->SetText(ExtendButtonCaption(Extended()).In(lang));
+}
+
+void TForm1::RadioButtonLanguageEnglishClick() { ApplyLanguage(); }
+
+void TForm1::RadioButtonLanguageChineseClick() { ApplyLanguage(); }
+
+}  // namespace tw::app

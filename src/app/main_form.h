@@ -1,0 +1,128 @@
+// The main window: its controls, start-up and shut-down, the port buttons,
+// the traffic log and the language switch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/captions.h"
+#include "link/comm_thread.h"
+#include "platform/ui/controls.h"
+
+namespace tw::app {
+
+// What the form needs of its surroundings.
+struct Environment {
+  // Runs `fn` on the GUI thread, later, in the order of the calls; callable
+  // from any thread.
+  std::function<void(std::function<void()> fn)> postToGui;
+  // The ports present, as paths; the platform's listing by default.
+  std::function<std::vector<std::string>()> listPorts;
+  // The settings file; the per-user default when empty.
+  std::string settingsPath;
+};
+
+class TForm1 : public ui::Form {
+ public:
+  static constexpr std::uint32_t kIdle = 0xFFFF;
+
+  explicit TForm1(Environment env);
+  ~TForm1() override;
+
+  // ---- controls ----
+#define CONTROL(Kind, Name, ...) ui::Kind* Name = nullptr;
+#include "app/field_set.inc"
+#undef CONTROL
+  ui::Timer* TimerRead = nullptr;
+  ui::Timer* TimerWrite = nullptr;
+  ui::Timer* TimerHid = nullptr;
+
+  // ---- state ----
+  std::unique_ptr<link::TCommThread> Link;
+  std::uint32_t ReadStep = 0;
+  std::uint32_t WriteStep = 0;
+  bool MouseTestMode = false;
+  bool KeyboardTestMode = false;
+  bool MouseMoveThrottle = false;
+
+  // ---- lifecycle ----
+  void FormCreate();
+  void FormDestroy();
+  void LoadSettings();
+  void SaveSettings();
+  std::string SettingsPath() const;
+
+  // ---- port ----
+  void GetCommPortList(ui::ComboBox& list);
+  void ButtonOpenPortClick();
+  void ComboBoxUartPortDropDown();
+  void ComboBoxBaudrateChange();
+  bool RefreshPort();
+  bool PortOpen() const { return Link && Link->PortOpen(); }
+
+  // ---- link ----
+  bool QueueBytes(const std::uint8_t* data, int length);
+  // Queues the text up to its first zero byte and logs it in red.
+  bool SendText(const char* text);
+  // Takes what the worker has handed over: blocks go to the log in blue,
+  // replies to the parser.
+  void DeliverLink();
+  // Sees each reply just before it is parsed (diagnostics and tests).
+  std::function<void(const std::uint8_t* reply, int length)> OnReply;
+
+  // ---- module protocol ----
+  // `reply` holds `n` bytes followed by zero bytes (at least one, and up to
+  // at least 100 bytes from its start).
+  void ParseReply(const std::uint8_t* reply, int n);
+  void ButtonReadAllInfoClick();
+  void TimerReadTimer();
+  void AdvanceReadAll();
+  void ButtonWriteAllInfoClick();
+  void TimerWriteTimer();
+  void AdvanceWriteAll();
+  void EnterBusyState();
+  void LeaveBusyState();
+
+  // ---- traffic log ----
+  void LogText(const char* text, ui::Colour colour);
+  void LogText(const std::string& text, ui::Colour colour) { LogText(text.c_str(), colour); }
+  void LogHex(const std::uint8_t* data, int length, ui::Colour colour);
+  void ButtonClearMemoClick();
+
+  // ---- model panel ----
+  void ComboBoxModelNoChange();
+  void SetHidKeyCommandEnabled(bool enabled);
+  void SetMultiSppEnabled(bool enabled);
+  void ButtonExtendClick();
+  void ButtonDefaultInfoClick();
+
+  // ---- language ----
+  void ApplyLanguage();
+  void RadioButtonLanguageEnglishClick();
+  void RadioButtonLanguageChineseClick();
+  // English when the English button is checked, Chinese otherwise (also
+  // when neither is).
+  Language ChosenLanguage() const;
+  bool Extended() const { return Width() >= 900; }
+
+ private:
+  void Bind();
+  // Converts a decimal text the way the framework does: anything else is an
+  // error that ends the handler.
+  static int StrToInt(const std::string& text);
+  int SelectedBaudRate() const;
+  // Opening the port sets the read-all button, the HID tools and the SPP
+  // data button once more, by the model's "if open" layout cells.
+  void ApplyOpenLayout();
+
+  Environment env_;
+  // Work posted to the GUI thread checks this first, so a late hand-over
+  // cannot reach a form that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool destroyed_ = false;
+};
+
+}  // namespace tw::app

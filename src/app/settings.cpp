@@ -1,0 +1,101 @@
+// The user's selections and texts, kept between runs.
+#include <memory>
+#include <string>
+
+#include "app/main_form.h"
+#include "platform/settings_store.h"
+
+namespace tw::app {
+
+namespace {
+
+enum class Kind { ItemIndex, Checked, Text };
+
+struct Setting {
+  const char* name;  // the control's name, also the value's
+  Kind kind;
+};
+
+constexpr Setting kLoadOrder[] = {
+    {"ComboBoxUartPort", Kind::ItemIndex},
+    {"ComboBoxBaudrate", Kind::ItemIndex},
+    {"ComboBoxModelNo", Kind::ItemIndex},
+    {"ComboBoxMouseMultiple", Kind::ItemIndex},
+    {"RadioButtonLanguageEnglish", Kind::Checked},
+    {"RadioButtonLanguageChinese", Kind::Checked},
+    {"MemoCommand", Kind::Text},
+    {"MemoHidKeyboard", Kind::Text},
+    {"CheckBoxCommandHex", Kind::Checked},
+    {"EditBleSlaveAdvUUID", Kind::Text},
+    {"EditBleSlaveServiceUUID", Kind::Text},
+    {"EditBleSlaveDataNotifyUUID", Kind::Text},
+    {"EditBleSlaveDataWriteUUID", Kind::Text},
+    {"EditBleMasterScanUUID", Kind::Text},
+    {"EditBleMasterServiceUUID", Kind::Text},
+    {"EditBleMasterDataNotifyUUID", Kind::Text},
+    {"EditBleMasterDataWriteUUID", Kind::Text},
+    {"EditMBindAddress1", Kind::Text},
+    {"EditMBindAddress2", Kind::Text},
+    {"EditMBindAddress3", Kind::Text},
+    {"EditMBindAddress4", Kind::Text},
+    {"EditMBindAddress5", Kind::Text},
+    {"MemoMultiSppSendData", Kind::Text},
+    {"ComboBoxMultiSppSendDataChannel", Kind::ItemIndex},
+};
+
+// Saving writes the check box before the two memos; otherwise the same.
+constexpr Setting kSaveOrder[] = {
+    kLoadOrder[0],  kLoadOrder[1],  kLoadOrder[2],  kLoadOrder[3],  kLoadOrder[4],  kLoadOrder[5],
+    kLoadOrder[8],  kLoadOrder[6],  kLoadOrder[7],  kLoadOrder[9],  kLoadOrder[10], kLoadOrder[11],
+    kLoadOrder[12], kLoadOrder[13], kLoadOrder[14], kLoadOrder[15], kLoadOrder[16], kLoadOrder[17],
+    kLoadOrder[18], kLoadOrder[19], kLoadOrder[20], kLoadOrder[21], kLoadOrder[22], kLoadOrder[23],
+};
+static_assert(std::size(kLoadOrder) == 24 && std::size(kSaveOrder) == 24);
+
+}  // namespace
+
+std::string TForm1::SettingsPath() const {
+  return env_.settingsPath.empty() ? platform::DefaultSettingsPath() : env_.settingsPath;
+}
+
+void TForm1::LoadSettings() {
+  auto key = platform::SettingsKey::Open(SettingsPath(), false);
+  if (!key) return;
+  for (const Setting& s : kLoadOrder) {
+    ui::Control* c = Find(s.name);
+    switch (s.kind) {
+      case Kind::ItemIndex:
+        static_cast<ui::ComboBox*>(c)->SetItemIndex(key->ReadInteger(s.name));
+        break;
+      case Kind::Checked:
+        // Checking a radio button raises its click: a restored Chinese
+        // button switches the captions.
+        static_cast<ui::CheckControl*>(c)->SetChecked(key->ReadInteger(s.name) != 0);
+        break;
+      case Kind::Text:
+        c->SetText(key->ReadString(s.name));
+        break;
+    }
+  }
+}
+
+void TForm1::SaveSettings() {
+  auto key = platform::SettingsKey::Open(SettingsPath(), true);
+  if (!key) return;
+  for (const Setting& s : kSaveOrder) {
+    ui::Control* c = Find(s.name);
+    switch (s.kind) {
+      case Kind::ItemIndex:
+        key->WriteInteger(s.name, static_cast<ui::ComboBox*>(c)->ItemIndex());
+        break;
+      case Kind::Checked:
+        key->WriteInteger(s.name, static_cast<ui::CheckControl*>(c)->Checked() ? 1 : 0);
+        break;
+      case Kind::Text:
+        key->WriteString(s.name, c->Text());
+        break;
+    }
+  }
+}
+
+}  // namespace tw::app

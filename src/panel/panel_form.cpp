@@ -1,0 +1,95 @@
+// The model change, the extend toggle and the factory settings.
+#include "app/main_form.h"
+#include "panel/panel_tables.h"
+#include "protocol/catalogue.h"
+
+namespace tw::app {
+
+namespace {
+
+constexpr int kNarrowWidth = 720;
+constexpr int kExtendedWidth = 1000;
+
+// Whether a cell switches its controls now, and to what.
+bool Applies(panel::Cell cell, bool portOpen, bool& enabled) {
+  switch (cell) {
+    case panel::Cell::On:
+      enabled = true;
+      return true;
+    case panel::Cell::Off:
+      enabled = false;
+      return true;
+    case panel::Cell::OnIfOpen:
+      enabled = true;
+      return portOpen;
+    case panel::Cell::OffIfOpen:
+      enabled = false;
+      return portOpen;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TForm1::ComboBoxModelNoChange() {
+  const std::string text = ComboBoxModelNo->Text();
+  if (Link) Link->SetDialect(link::DialectOfModel(text));
+  if (const protocol::ModelInfo* model = protocol::FindModel(text)) {
+    const std::size_t column = panel::Column(model->model);
+    for (const panel::LayoutRow& row : panel::LayoutTable()) {
+      bool enabled = false;
+      if (!Applies(row.cells[column], PortOpen(), enabled)) continue;
+      for (const char* name : row.controls) Find(name)->SetEnabled(enabled);
+    }
+    SetHidKeyCommandEnabled(panel::PioCommandsOn(model->model));
+    SetMultiSppEnabled(panel::MultiSppOn(model->model));
+    TimerRead->SetInterval(1000);
+    TimerWrite->SetInterval(1000);
+  }
+  ButtonDefaultInfoClick();
+}
+
+void TForm1::ApplyOpenLayout() {
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  auto cell = [&](const panel::LayoutRow& row) { return model ? row.cells[panel::Column(model->model)] : panel::Cell::Off; };
+  auto set = [&](const panel::LayoutRow& row, bool enabled) {
+    for (const char* name : row.controls) Find(name)->SetEnabled(enabled);
+  };
+  // Read-all is on unless the model has none; the HID tools are on only for
+  // the models that offer them (off without a model); the SPP data button
+  // changes only where the model says so.
+  set(panel::ReadAllRow(), cell(panel::ReadAllRow()) != panel::Cell::OffIfOpen);
+  set(panel::HidRow(), cell(panel::HidRow()) == panel::Cell::OnIfOpen);
+  const panel::Cell spp = cell(panel::SppDataRow());
+  if (spp == panel::Cell::OnIfOpen || spp == panel::Cell::OffIfOpen) set(panel::SppDataRow(), spp == panel::Cell::OnIfOpen);
+}
+
+void TForm1::SetHidKeyCommandEnabled(bool enabled) {
+  for (const char* name : panel::PioCommandSet()) Find(name)->SetEnabled(enabled);
+}
+
+void TForm1::SetMultiSppEnabled(bool enabled) {
+  for (const char* name : panel::MultiSppSet()) Find(name)->SetEnabled(enabled);
+}
+
+void TForm1::ButtonExtendClick() {
+  const bool extend = !Extended();
+  SetWidth(extend ? kExtendedWidth : kNarrowWidth);
+  ButtonExtend->SetText(ExtendButtonCaption(extend).In(ChosenLanguage()));
+}
+
+void TForm1::ButtonDefaultInfoClick() {
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  if (!model) return;
+  const std::size_t column = panel::Column(model->model);
+  for (const panel::DefaultText& row : panel::DefaultTexts()) {
+    if (const char* text = row.text[column]) Find(row.control)->SetText(text);
+  }
+  for (const panel::DefaultChoice& choice : panel::DefaultChoices()) {
+    for (const char* name : choice.group) FindAs<ui::RadioButton>(name)->SetChecked(false);
+    if (const char* checked = choice.checked[column]) FindAs<ui::RadioButton>(checked)->SetChecked(true);
+  }
+  CheckBoxLedEnable->SetChecked(panel::kDefaultLed);
+}
+
+}  // namespace tw::app

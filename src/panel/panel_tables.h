@@ -1,0 +1,54 @@
+// Which controls each model offers, and each model's factory settings.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "protocol/catalogue.h"
+
+namespace tw::panel {
+
+inline constexpr std::size_t kModels = 7;  // columns, in the selector's order
+
+// A layout cell. The "if open" cells act only while the port is open; a
+// closed port leaves the control as it is.
+enum class Cell { On, Off, OnIfOpen, OffIfOpen };
+
+struct LayoutRow {
+  std::span<const char* const> controls;  // switched together
+  std::array<Cell, kModels> cells;
+};
+
+std::span<const LayoutRow> LayoutTable();
+// The three rows that opening the port applies again.
+const LayoutRow& ReadAllRow();
+const LayoutRow& HidRow();
+const LayoutRow& SppDataRow();
+// The PIO command slots and the Multi-SPP tools, switched as whole groups.
+std::span<const char* const> PioCommandSet();
+std::span<const char* const> MultiSppSet();
+bool PioCommandsOn(protocol::Model m);
+bool MultiSppOn(protocol::Model m);
+
+// ---- factory settings ----
+
+// A text per model; nullptr leaves the field untouched.
+struct DefaultText {
+  const char* control;
+  std::array<const char*, kModels> text;
+};
+// A radio group with the button each model checks (nullptr: none); every
+// other button of the group is unchecked.
+struct DefaultChoice {
+  std::span<const char* const> group;
+  std::array<const char*, kModels> checked;
+};
+
+std::span<const DefaultText> DefaultTexts();
+std::span<const DefaultChoice> DefaultChoices();
+// Every model's default turns the LED on.
+inline constexpr bool kDefaultLed = true;
+
+inline std::size_t Column(protocol::Model m) { return static_cast<std::size_t>(m); }
+
+}  // namespace tw::panel

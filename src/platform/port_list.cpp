@@ -1,0 +1,158 @@
+#include "platform/port_list.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace tw::platform {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ttyS2 before ttyS10: digit runs compare by value, everything else by byte.
+int NaturalCompare(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && IsDigit(a[ei])) ++ei;
+      while (ej < b.size() && IsDigit(b[ej])) ++ej;
+      if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+      const int c = a.substr(i, ei - i).compare(b.substr(j, ej - j));
+      if (c != 0) return c < 0 ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  const std::size_t ra = a.size() - i, rb = b.size() - j;
+  return ra == rb ? 0 : (ra < rb ? -1 : 1);
+}
+
+void NaturalSort(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const int c = NaturalCompare(a, b);
+    return c != 0 ? c < 0 : a < b;  // "ttyS01" and "ttyS1" still get a fixed order
+  });
+}
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) names.push_back(it->path().filename().string());
+  return names;
+}
+
+bool Exists(const std::string& path, bool followLinks) {
+  struct stat st {};
+  return (followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+}
+
+bool IsCharDevice(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return (fs::path(dir) / name).string();
+}
+
+// serial8250 registers every possible UART (ttyS0..31) whether or not the
+// chip exists; the absent ones report type 0.
+bool IsPlaceholderUart(const std::string& sysEntry) {
+  std::ifstream in(Join(sysEntry, "type"));
+  if (!in) return false;
+  std::string type;
+  in >> type;
+  return type == "0";
+}
+
+// A symlink such as /dev/ttyV0 -> /dev/pts/3, the way `socat pty,link=...`
+// makes a null-modem pair.
+bool PointsToPseudoTerminal(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  const std::string target(real);
+  std::free(real);
+  constexpr std::string_view kPts = "/dev/pts/";
+  if (target.compare(0, kPts.size(), kPts) != 0 || target.size() == kPts.size()) return false;
+  for (std::size_t i = kPts.size(); i < target.size(); ++i)
+    if (!IsDigit(target[i])) return false;
+  return IsCharDevice(target);
+}
+
+}  // namespace
+
+std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
+                                           const std::string& devDir,
+                                           const std::string& virtualDir) {
+  std::vector<std::string> ports;
+
+  std::vector<std::string> devices;
+  for (const auto& name : EntryNames(sysClassTty)) {
+    const std::string entry = Join(sysClassTty, name);
+    // Only hardware has a device link; virtual consoles and ptmx do not.
+    if (!Exists(Join(entry, "device"), false)) continue;
+    if (IsPlaceholderUart(entry)) continue;
+    if (!Exists(Join(devDir, name), false)) continue;
+    devices.push_back(name);
+  }
+  NaturalSort(devices);
+  for (const auto& name : devices) ports.push_back(Join(devDir, name));
+
+  std::vector<std::string> links;
+  for (const auto& name : EntryNames(devDir)) {
+    if (name.rfind("tty", 0) != 0) continue;
+    const std::string path = Join(devDir, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    if (PointsToPseudoTerminal(path)) links.push_back(name);
+  }
+  NaturalSort(links);
+  for (const auto& name : links) ports.push_back(Join(devDir, name));
+
+  std::vector<std::string> published;
+  for (const auto& name : EntryNames(virtualDir)) {
+    if (name.empty() || name[0] == '.') continue;  // a simulator's half-made entry
+    // A simulator that died without cleaning up leaves a dangling link.
+    if (IsCharDevice(Join(virtualDir, name))) published.push_back(name);
+  }
+  NaturalSort(published);
+  for (const auto& name : published) ports.push_back(Join(virtualDir, name));
+
+  return ports;
+}
+
+std::string VirtualPortDirectory(bool create) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string base = (runtime && runtime[0] == '/')
+                               ? std::string(runtime) + "/tarnwick"
+                               : "/tmp/tarnwick-" + std::to_string(::getuid());
+  const std::string dir = base + "/ports";
+  if (create) {
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir(dir.c_str(), 0700);
+  }
+  return dir;
+}
+
+std::vector<std::string> ListSerialPorts() {
+  return ListSerialPortsIn("/sys/class/tty", "/dev", VirtualPortDirectory());
+}
+
+}  // namespace tw::platform

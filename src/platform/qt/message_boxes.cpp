@@ -1,0 +1,44 @@
+#include "platform/qt/message_boxes.h"
+
+#include <QPointer>
+
+#include "platform/qt/gbk.h"
+
+namespace tw::qt {
+
+namespace {
+
+BoxSink& Sink() {
+  static BoxSink sink;
+  return sink;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& gbkText, QWidget* parent) {
+  const QMessageBox::Icon icon = kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+  auto box = std::make_unique<QMessageBox>(icon, QString::fromLatin1(kApplicationTitle), FromGbk(gbkText),
+                                           QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setDefaultButton(QMessageBox::Ok);
+  return box;
+}
+
+void ShowBox(BoxKind kind, const std::string& gbkText, QWidget* parent) {
+  if (Sink()) {
+    Sink()(kind, QString::fromLatin1(kApplicationTitle), FromGbk(gbkText));
+    return;
+  }
+  MakeBox(kind, gbkText, parent)->exec();
+}
+
+void SetBoxSink(BoxSink sink) { Sink() = std::move(sink); }
+
+void InstallMessageBoxes(ui::Form& form, QWidget* parent) {
+  // The window may go before the form; then the box has no parent.
+  QPointer<QWidget> owner(parent);
+  form.OnShowMessage = [owner](const std::string& text) { ShowBox(BoxKind::Message, text, owner.data()); };
+  form.OnShowError = [owner](const std::string& text) { ShowBox(BoxKind::Error, text, owner.data()); };
+}
+
+}  // namespace tw::qt

@@ -1,0 +1,151 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+namespace tw::platform {
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(const std::string& path) {
+  if (fd_ >= 0 || path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // A regular file would happily take our AT commands and overwrite itself.
+  if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    return false;
+  }
+  // TIOCEXCL keeps ordinary users out but not root; the lock stops
+  // everyone who asks for it, root and a second SerialPort here included.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  exclusive_ = false;
+  if (::isatty(fd)) {
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+      ::close(fd);
+      return false;
+    }
+    exclusive_ = true;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool SerialPort::Configure(int baud) {
+  if (fd_ < 0 || baud <= 0) return false;
+  termios t {};
+  if (::tcgetattr(fd_, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  // Nothing of the driver's own processing may touch the module's bytes:
+  // no XON/XOFF, no CR mapping, no parity marking, no echo.
+  t.c_iflag = 0;
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  bool ok = ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  ok = tw_set_custom_baud(fd_, baud) == 0 && ok;
+  // Some modules reset or change mode on DTR/RTS. A pseudo-terminal has no
+  // modem lines and answers ENOTTY, which is fine.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd_, TIOCMBIC, &lines);
+  return ok;
+}
+
+int SerialPort::BytesWaiting() {
+  if (fd_ < 0) return -1;
+  int n = 0;
+  if (::ioctl(fd_, FIONREAD, &n) != 0) return -1;
+  return n;
+}
+
+void SerialPort::DiscardInput() {
+  if (fd_ < 0) return;
+  if (::tcflush(fd_, TCIFLUSH) == 0 || errno != ENOTTY) return;
+  // Not a terminal (a FIFO): drop what is waiting now, and no more.
+  int left = BytesWaiting();
+  std::uint8_t sink[4096];
+  while (left > 0) {
+    const ssize_t r = ::read(fd_, sink, left < int(sizeof sink) ? left : int(sizeof sink));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    left -= int(r);
+  }
+}
+
+int SerialPort::Read(void* buf, int n) {
+  if (fd_ < 0 || n <= 0) return 0;
+  auto* p = static_cast<std::uint8_t*>(buf);
+  int got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd_, p + got, std::size_t(n - got));
+    if (r > 0) {
+      got += int(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    // EAGAIN: nothing more waiting. 0 or EIO: the device went away.
+    break;
+  }
+  return got;
+}
+
+int SerialPort::Write(const void* buf, int n) {
+  if (fd_ < 0 || n <= 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const auto* p = static_cast<const std::uint8_t*>(buf);
+  int done = 0;
+  auto lastProgress = Clock::now();
+  while (done < n) {
+    const ssize_t w = ::write(fd_, p + done, std::size_t(n - done));
+    if (w > 0) {
+      done += int(w);
+      lastProgress = Clock::now();
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          Clock::now() - lastProgress);
+      const long long left = stallMs_ - waited.count();
+      if (left <= 0) break;
+      pollfd pfd {fd_, POLLOUT, 0};
+      const int pr = ::poll(&pfd, 1, int(left));
+      if (pr < 0 && errno == EINTR) continue;
+      if (pr <= 0) break;
+      if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+      continue;
+    }
+    // EIO and the like: the device is gone, the rest can never arrive.
+    break;
+  }
+  return done;
+}
+
+void SerialPort::Close() {
+  if (fd_ < 0) return;
+  // The exclusive flag belongs to the terminal, not to our descriptor: left
+  // set, it would lock everybody but root out after we are gone, as long as
+  // anyone else (the simulator, for one) keeps the device open.
+  if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+  exclusive_ = false;
+}
+
+}  // namespace tw::platform

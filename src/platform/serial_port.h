@@ -1,0 +1,58 @@
+// A serial port on plain termios: real devices and pseudo-terminals alike.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tw::platform {
+
+class SerialPort {
+ public:
+  // How long Write keeps waiting while the device accepts nothing at all.
+  // A slow line keeps making progress (a USB adapter at 2400 Bd frees its
+  // buffer in chunks about two seconds apart), a dead one does not.
+  static constexpr int kDefaultWriteStallMs = 5000;
+
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens for exclusive read and write: a port that another process (or
+  // another SerialPort here) holds fails, root included. Takes character
+  // devices and FIFOs, nothing else. False on any failure; an open port
+  // stays as it is.
+  bool Open(const std::string& path);
+  // 8N1, raw, no flow control, DTR and RTS off, at any rate 2400..3686400.
+  // True when the line settings and the rate took; callers may ignore it. A
+  // pseudo-terminal has no modem lines, which does not count as a failure.
+  bool Configure(int baud);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Bytes waiting to be read; -1 when the device cannot be queried
+  // (unplugged: the other end of a pseudo-terminal closed).
+  int BytesWaiting();
+  void DiscardInput();
+  // Reads up to n bytes that are already waiting; never blocks.
+  // Returns the count read, 0 on failure or end of file.
+  int Read(void* buf, int n);
+  // Writes all n bytes (retrying short writes, waiting while the device is
+  // busy); gives up when the device is gone or accepts nothing for the stall
+  // limit. Returns the count written.
+  int Write(const void* buf, int n);
+  void Close();
+  int Fd() const { return fd_; }
+  void SetWriteStallLimit(int ms) { stallMs_ = ms; }
+
+ private:
+  int fd_ = -1;
+  bool exclusive_ = false;  // we set TIOCEXCL and must clear it again
+  int stallMs_ = kDefaultWriteStallMs;
+};
+
+// Sets an arbitrary rate through termios2; in a file of its own because
+// <asm/termbits.h> and <termios.h> cannot meet. Returns 0 or -1.
+extern "C" int tw_set_custom_baud(int fd, int baud);
+// The output rate the driver holds, or -1.
+extern "C" int tw_get_custom_baud(int fd);
+
+}  // namespace tw::platform

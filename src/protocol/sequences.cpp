@@ -1,0 +1,120 @@
+// Read-all and write-all: one command at a time, each moved on by the
+// module's answer or by the one-second time-out, whichever comes first.
+#include <algorithm>
+#include <string>
+
+#include "app/main_form.h"
+#include "protocol/catalogue.h"
+
+namespace tw::app {
+
+namespace {
+
+// Both sequences restart their time-out at every step, so its next tick
+// comes one whole interval after the step.
+void Restart(ui::Timer* t) {
+  t->SetEnabled(false);
+  t->SetEnabled(true);
+}
+
+std::string Converted(const std::string& address) {
+  std::string out = address.substr(0, std::min(address.size(), protocol::kConvertedAddressMax));
+  std::replace(out.begin(), out.end(), ':', ',');
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- read-all
+
+void TForm1::ButtonReadAllInfoClick() {
+  if (!RefreshPort()) return;
+  if (ComboBoxModelNo->Text() == "QM-32") return;
+  ButtonClearMemoClick();
+  EnterBusyState();
+  TimerRead->SetEnabled(true);
+  ReadStep = 0;
+  AdvanceReadAll();
+}
+
+void TForm1::TimerReadTimer() { AdvanceReadAll(); }
+
+void TForm1::AdvanceReadAll() {
+  if (ReadStep == kIdle) return;
+  Restart(TimerRead);
+  ++ReadStep;
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  // Without a model (or with QM-32, which has no list) the step sends
+  // nothing and the sequence waits for a model that has one.
+  if (!model || model->readList.empty()) return;
+  // A bare-dialect command has no line end of its own; the log gets one.
+  const bool bare = model->dialect == link::Dialect::Bare;
+  if (bare) LogText("\r\n", ui::clRed);
+  if (ReadStep <= model->readList.size()) {
+    SendText(model->readList[ReadStep - 1]);
+  } else {
+    ReadStep = kIdle;
+    TimerRead->SetEnabled(false);
+    LeaveBusyState();
+  }
+  if (bare) LogText("\r\n", ui::clRed);
+}
+
+// ---------------------------------------------------------------- write-all
+
+void TForm1::ButtonWriteAllInfoClick() {
+  if (!RefreshPort()) return;
+  ButtonClearMemoClick();
+  EnterBusyState();
+  TimerWrite->SetEnabled(true);
+  WriteStep = 0;
+  AdvanceWriteAll();
+}
+
+void TForm1::TimerWriteTimer() { AdvanceWriteAll(); }
+
+void TForm1::AdvanceWriteAll() {
+  if (WriteStep == kIdle) return;
+  Restart(TimerWrite);
+  ++WriteStep;
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  if (!model) return;
+  const bool bare = model->dialect == link::Dialect::Bare;
+  if (bare) LogText("\r\n", ui::clRed);
+  if (WriteStep <= model->writeList.size()) {
+    const protocol::WriteEntry& entry = model->writeList[WriteStep - 1];
+    if (entry.kind == protocol::WriteEntry::Pieces) {
+      for (const protocol::Piece& piece : entry.pieces) {
+        switch (piece.kind) {
+          case protocol::Piece::Fixed:
+            SendText(piece.text);
+            break;
+          case protocol::Piece::Value:
+            SendText(Find(piece.text)->Text().c_str());
+            break;
+          case protocol::Piece::Converted:
+            SendText(Converted(Find(piece.text)->Text()).c_str());
+            break;
+        }
+      }
+    } else if (entry.checkBox) {
+      const bool on = FindAs<ui::CheckBox>(entry.choices[0].control)->Checked();
+      SendText(entry.choices[on ? 0 : 1].text);
+    } else {
+      // No listed control checked: nothing goes out, the time-out moves on.
+      for (const protocol::Code& choice : entry.choices) {
+        if (FindAs<ui::RadioButton>(choice.control)->Checked()) {
+          SendText(choice.text);
+          break;
+        }
+      }
+    }
+  } else {
+    WriteStep = kIdle;
+    TimerWrite->SetEnabled(false);
+    LeaveBusyState();
+  }
+  if (bare) LogText("\r\n", ui::clRed);
+}
+
+}  // namespace tw::app

@@ -1,0 +1,400 @@
+// The worker over real pseudo-terminals: what is queued is written, what
+// arrives is handed over as blocks and replies, and the hand-over between the
+// GUI thread and the worker survives closing, reopening and unplugging.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io_probe.h"
+#include "link/comm_thread.h"
+#include "platform/serial_port.h"
+#include "pty_pair.h"
+
+namespace tw::link {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using tw::testing::PtyPair;
+using tw::testing::WaitFor;
+
+std::string Bytes(const Delivery& d) {
+  return std::string(reinterpret_cast<const char*>(d.bytes.data()), std::size_t(d.length));
+}
+
+bool Queue(TCommThread& link, const std::string& s) {
+  return link.QueueBytes(reinterpret_cast<const std::uint8_t*>(s.data()), int(s.size()));
+}
+
+// What the GUI thread would have seen, in the order it saw it.
+struct Inbox {
+  std::vector<Delivery> items;
+
+  void Take(TCommThread& link) {
+    link.Deliver([&](const Delivery& d) { items.push_back(d); });
+  }
+  template <typename Pred>
+  bool Until(TCommThread& link, Pred done, std::chrono::milliseconds limit = 20s) {
+    return WaitFor([&] {
+      Take(link);
+      return done(*this);
+    }, limit);
+  }
+  std::string BlockBytes() const {
+    std::string s;
+    for (const auto& d : items)
+      if (d.kind == Delivery::Kind::Block) s += Bytes(d);
+    return s;
+  }
+  std::vector<std::string> Replies() const {
+    std::vector<std::string> r;
+    for (const auto& d : items)
+      if (d.kind == Delivery::Kind::Reply) r.push_back(Bytes(d));
+    return r;
+  }
+  // Each CRLF reply comes after the block that completed its line.
+  void ExpectRepliesAfterTheirBlocks(const std::string& stream) const {
+    std::size_t logged = 0, cursor = 0;
+    for (const auto& d : items) {
+      if (d.kind == Delivery::Kind::Block) {
+        logged += std::size_t(d.length);
+        continue;
+      }
+      const std::size_t at = stream.find(Bytes(d) + "\r\n", cursor);
+      ASSERT_NE(at, std::string::npos) << "reply not in the stream: " << Bytes(d);
+      cursor = at + std::size_t(d.length) + 2;
+      ASSERT_LE(cursor, logged) << "reply handed over before the block holding it: " << Bytes(d);
+    }
+  }
+};
+
+struct Exchange {
+  const char* name;
+  Dialect dialect;
+  std::string command;
+  std::string answer;
+  std::vector<std::string> replies;
+};
+
+TEST(LinkWorker, WritesQueuedBytesAndHandsOverBlocksThenReplies) {
+  const std::vector<Exchange> exchanges = {
+      {"name query", Dialect::Crlf, "AT+NAME?\r\n", "+NAME:abc\r\nOK\r\n", {"+NAME:abc", "OK"}},
+      {"leading line ends", Dialect::Crlf, "AT+VERSION?\r\n", "\r\n+VERSION:2.1\r\n\r\nOK\r\n",
+       {"+VERSION:2.1", "OK"}},
+      {"zero byte in a line", Dialect::Crlf, "AT\r\n", "A\0B\r\n"s, {"A\0B"s}},
+      {"bare answer", Dialect::Bare, "AT+BAUD8", "OK115200", {"OK115200"}},
+  };
+  for (const auto& x : exchanges) {
+    SCOPED_TRACE(x.name);
+    PtyPair pty;
+    TCommThread link(nullptr);
+    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, x.dialect));
+    EXPECT_TRUE(link.PortOpen());
+    ASSERT_TRUE(Queue(link, x.command));
+    EXPECT_EQ(pty.Receive(x.command.size()), x.command);
+
+    ASSERT_TRUE(pty.Send(x.answer));
+    Inbox in;
+    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) {
+      return i.BlockBytes().size() >= x.answer.size() && i.Replies().size() >= x.replies.size();
+    }));
+    EXPECT_EQ(in.BlockBytes(), x.answer);
+    for (const auto& d : in.items) {
+      ASSERT_GE(d.bytes.size(), std::max<std::size_t>(std::size_t(d.length) + 1, 100));
+      for (std::size_t k = std::size_t(d.length); k < d.bytes.size(); ++k) ASSERT_EQ(d.bytes[k], 0);
+    }
+    if (x.dialect == Dialect::Crlf) {
+      EXPECT_EQ(in.Replies(), x.replies);
+      in.ExpectRepliesAfterTheirBlocks(x.answer);
+    } else {
+      // A bare reply is whatever one poll caught; the framing tests pin that down.
+      std::string joined;
+      for (const auto& r : in.Replies()) joined += r;
+      EXPECT_EQ(joined, x.answer);
+      EXPECT_EQ(in.items.front().kind, Delivery::Kind::Block);
+    }
+  }
+}
+
+TEST(LinkWorker, OpenFailureChangesNothing) {
+  PtyPair pty;
+  TCommThread holder(nullptr);
+  ASSERT_TRUE(holder.OpenPort(pty.path(), 9600, Dialect::Crlf));
+  for (const std::string& name : {std::string("/nonexistent/ttyS9"), std::string(), pty.path()}) {
+    SCOPED_TRACE(name);
+    TCommThread link(nullptr);
+    link.SetDialect(Dialect::Crlf);
+    EXPECT_FALSE(link.OpenPort(name, 9600, Dialect::Bare));
+    EXPECT_FALSE(link.PortOpen());
+    EXPECT_EQ(link.GetDialect(), Dialect::Crlf);
+    EXPECT_FALSE(Queue(link, "AT\r\n"));
+    EXPECT_EQ(link.PendingTransmit(), 0);
+    link.SetBaudRate(9600);
+    EXPECT_FALSE(link.PortOpen()) << "a rate change does not open a port";
+  }
+}
+
+TEST(LinkWorker, RatesReachTheTerminal) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  ASSERT_TRUE(link.OpenPort(pty.path(), 1382400, Dialect::Crlf));
+  EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 1382400);
+  link.SetBaudRate(3686400);
+  EXPECT_TRUE(link.PortOpen());
+  EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 3686400);
+  link.ClosePort();
+  link.SetBaudRate(9600);
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 3686400) << "no port, no change";
+}
+
+TEST(LinkWorker, TransmitAppendsAreWholeOrRefused) {
+  struct Case {
+    int length;
+    bool accepted;
+  };
+  for (const Case c : {Case {2000, true}, Case {TCommThread::kTransmitGrowLimit - 1, true},
+                       Case {TCommThread::kTransmitGrowLimit, false}}) {
+    SCOPED_TRACE(c.length);
+    PtyPair pty;
+    TCommThread link(nullptr);
+    EXPECT_FALSE(Queue(link, "AT\r\n")) << "no port open";
+    ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Crlf));
+    std::string command(std::size_t(c.length), '\0');
+    for (std::size_t i = 0; i < command.size(); ++i) command[i] = char('a' + i % 23);
+    EXPECT_EQ(Queue(link, command), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(link.PendingTransmit(), 0) << "nothing of a refused append stays";
+    }
+    // A marker behind it shows where the command ends; at the limit it fits
+    // only once the worker has taken the command.
+    ASSERT_TRUE(WaitFor([&] { return link.PendingTransmit() == 0; }));
+    ASSERT_TRUE(Queue(link, "END\r\n"));
+    const std::string expected = (c.accepted ? command : "") + "END\r\n";
+    EXPECT_EQ(pty.Receive(expected.size()), expected);
+  }
+}
+
+// A FIFO stands in for the port here: a terminal never reports more than
+// 4095 bytes waiting (the line discipline's buffer), a FIFO does.
+TEST(LinkWorker, MoreThan5000BytesWaitingAreDiscardedUnseen) {
+  struct Case {
+    int burst;
+    bool delivered;
+  };
+  for (const Case c : {Case {6000, false}, Case {5000, true}}) {
+    SCOPED_TRACE(c.burst);
+    char tmpl[] = "/tmp/tw-fifo-XXXXXX";
+    const std::filesystem::path dir = ::mkdtemp(tmpl);
+    const std::string fifo = (dir / "port").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TCommThread link(nullptr);
+    ASSERT_TRUE(link.OpenPort(fifo, 9600, Dialect::Crlf));
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(w, 0);
+
+    const std::string burst = std::string(std::size_t(c.burst) - 2, 'x') + "\r\n";
+    ASSERT_EQ(::write(w, burst.data(), burst.size()), ssize_t(burst.size()));  // one pipe write: seen whole
+    ASSERT_TRUE(WaitFor([&] {
+      int n = 0;
+      ::ioctl(w, FIONREAD, &n);
+      return n == 0;
+    })) << "the worker neither read nor discarded the burst";
+    ASSERT_EQ(::write(w, "OK\r\n", 4), 4);
+
+    Inbox in;
+    ASSERT_TRUE(in.Until(link, [](const Inbox& i) {
+      return !i.Replies().empty() && i.Replies().back() == "OK";
+    }));
+    if (c.delivered) {
+      EXPECT_EQ(in.BlockBytes(), burst + "OK\r\n");
+      EXPECT_EQ(in.Replies(), (std::vector<std::string> {burst.substr(0, burst.size() - 2), "OK"}));
+    } else {
+      EXPECT_EQ(in.BlockBytes(), "OK\r\n");
+      EXPECT_EQ(in.Replies(), (std::vector<std::string> {"OK"}));
+    }
+    link.ClosePort();
+    ::close(w);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(LinkWorker, ParkAndWakeKeepQueuedBytesAndAHalfLine) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  Inbox in;
+  ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
+  ASSERT_TRUE(pty.Send("+NAME:ab"));
+  ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return i.BlockBytes() == "+NAME:ab"; }));
+
+  // The worker takes queued bytes only at the top of a cycle, where it also
+  // honours a park; queueing and closing straight after usually leaves the
+  // bytes behind. When the worker happened to be right there, try again.
+  std::string writtenBefore, carried;
+  for (int attempt = 0; attempt < 50 && carried.empty(); ++attempt) {
+    char cmd[32];
+    std::snprintf(cmd, sizeof cmd, "AT+PIN%04d\r\n", attempt);
+    ASSERT_TRUE(Queue(link, cmd));
+    link.ClosePort();
+    const int pending = link.PendingTransmit();
+    if (pending == int(std::strlen(cmd))) {
+      carried = cmd;
+    } else {
+      ASSERT_EQ(pending, 0) << "a command split between two cycles";
+      writtenBefore += cmd;
+      ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
+    }
+  }
+  ASSERT_FALSE(carried.empty()) << "the worker always got the bytes before the park";
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_EQ(link.Count(), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.Accumulated()), 8), "+NAME:ab");
+  // A park is acknowledged only after a write has finished, so all there is
+  // to read is here already, and the carried command is not.
+  EXPECT_EQ(pty.Take(), writtenBefore);
+
+  ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
+  EXPECT_EQ(pty.Receive(carried.size()), carried);
+  ASSERT_TRUE(pty.Send("c\r\n"));
+  ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return !i.Replies().empty(); }));
+  EXPECT_EQ(in.Replies(), (std::vector<std::string> {"+NAME:abc"}));
+}
+
+// The GUI thread closes and reopens over and over while the module streams
+// lines and commands keep being queued. Closing inside a read or write would
+// lose bytes, tear commands, or (with the probe holding each call open a
+// little) be caught in the act.
+TEST(LinkWorker, CloseAndReopenUnderTrafficKeepBothStreamsWhole) {
+  PtyPair pty;
+  std::mutex fromLinkLock;
+  std::string fromLink;
+  std::atomic<int> written {0}, delivered {0};
+  std::atomic<bool> stopWriting {false}, stopPeer {false};
+  constexpr int kAhead = 40;  // lines in flight; far below what a terminal buffers
+
+  std::thread peer([&] {
+    char line[16];
+    while (!stopPeer.load()) {
+      const std::string got = pty.Take();
+      if (!got.empty()) {
+        std::lock_guard<std::mutex> g(fromLinkLock);
+        fromLink += got;
+      }
+      if (!stopWriting.load() && written.load() - delivered.load() < kAhead) {
+        std::snprintf(line, sizeof line, "R%05d\r\n", written.load());
+        ASSERT_TRUE(pty.Send(line));
+        written.fetch_add(1);
+      } else {
+        ::usleep(500);
+      }
+    }
+  });
+
+  TCommThread link(nullptr);
+  Inbox in;
+  const long closes0 = probe::closesDuringIo.load(), io0 = probe::ioCalls.load();
+  probe::widen = true;
+  const int rates[] = {9600, 115200, 1382400, 3686400};
+  ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Crlf));
+  std::string queued;
+  int next = 0;
+  for (int cycle = 0; cycle < 150; ++cycle) {
+    for (int j = 0; j <= cycle % 3; ++j) {
+      char cmd[16];
+      std::snprintf(cmd, sizeof cmd, "C%05d\r\n", next++);
+      ASSERT_TRUE(Queue(link, cmd));
+      queued += cmd;
+    }
+    in.Take(link);
+    delivered = int(in.Replies().size());
+    if (cycle % 5 == 0) link.SetBaudRate(rates[cycle % 4]);
+    // Vary where in the worker's cycle the close lands.
+    if (cycle % 2) std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 7));
+    link.ClosePort();
+    EXPECT_FALSE(Queue(link, "X"));
+    ASSERT_TRUE(link.OpenPort(pty.path(), rates[cycle % 4], Dialect::Crlf));
+  }
+  stopWriting = true;
+  const bool settled = in.Until(link, [&](const Inbox& i) {
+    delivered = int(i.Replies().size());
+    std::lock_guard<std::mutex> g(fromLinkLock);
+    return fromLink.size() >= queued.size() && int(i.Replies().size()) >= written.load();
+  }, 60s);
+  probe::widen = false;
+  link.ClosePort();
+  stopPeer = true;
+  peer.join();
+  ASSERT_TRUE(settled);
+
+  EXPECT_EQ(probe::closesDuringIo.load() - closes0, 0) << "the port was closed inside a read or write";
+  EXPECT_GT(probe::ioCalls.load() - io0, 0) << "the probe did not see the port's calls";
+  EXPECT_EQ(fromLink, queued) << "commands lost, doubled or torn";
+  std::string stream;
+  std::vector<std::string> lines;
+  for (int i = 0; i < written.load(); ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "R%05d", i);
+    lines.push_back(line);
+    stream += lines.back() + "\r\n";
+  }
+  EXPECT_EQ(in.BlockBytes(), stream);
+  EXPECT_EQ(in.Replies(), lines);
+  in.ExpectRepliesAfterTheirBlocks(stream);
+}
+
+double ProcessCpuSeconds() {
+  rusage u {};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(LinkWorker, UnplugNeitherHangsNorSpins) {
+  struct Case {
+    const char* name;
+    int stuckWrite;  // bytes queued that the module never reads
+  };
+  for (const Case c : {Case {"idle line", 0}, Case {"write stuck on a full line", 60000}}) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty;
+    TCommThread link(nullptr);
+    Inbox in;
+    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
+    ASSERT_TRUE(pty.Send("+NAME:x\r\n"));
+    ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return !i.Replies().empty(); }));
+    if (c.stuckWrite) {
+      ASSERT_TRUE(Queue(link, std::string(std::size_t(c.stuckWrite), 'w')));
+      ASSERT_TRUE(WaitFor([&] { return link.PendingTransmit() == 0; }));  // taken: the worker is writing
+    }
+    const std::size_t seen = in.items.size();
+    pty.Unplug();
+    EXPECT_TRUE(Queue(link, "AT\r\n")) << "still open as far as the GUI knows";
+
+    const double cpu0 = ProcessCpuSeconds();
+    std::this_thread::sleep_for(1s);  // the window over which CPU time is measured
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    EXPECT_LT(cpu, 0.3) << "a worker spinning on the dead port burns a whole core";
+    in.Take(link);
+    EXPECT_EQ(in.items.size(), seen) << "nothing arrives from an unplugged port";
+
+    // Well below the write stall limit: a write on a vanished device must
+    // give up at once, not wait it out.
+    auto closing = std::async(std::launch::async, [&] { link.ClosePort(); });
+    EXPECT_EQ(closing.wait_for(4s), std::future_status::ready) << "ClosePort hangs on an unplugged port";
+    closing.get();
+    EXPECT_FALSE(link.PortOpen());
+  }
+}
+
+}  // namespace
+}  // namespace tw::link

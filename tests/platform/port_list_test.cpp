@@ -1,0 +1,165 @@
+#include "platform/port_list.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/serial_port.h"
+#include "pty_pair.h"
+
+extern char** environ;
+
+namespace tw::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using tw::testing::PtyPair;
+using tw::testing::WaitFor;
+
+struct FakeRoots {
+  fs::path top, sys, dev, virt;
+  FakeRoots() {
+    char tmpl[] = "/tmp/tw-ports-XXXXXX";
+    top = ::mkdtemp(tmpl);
+    sys = top / "sys";
+    dev = top / "dev";
+    virt = top / "virt";
+    fs::create_directories(sys);
+    fs::create_directories(dev);
+    fs::create_directories(virt);
+  }
+  ~FakeRoots() { fs::remove_all(top); }
+
+  // A /sys/class/tty entry; hardware has a device link, serial_core a type.
+  void SysEntry(const std::string& name, bool device, std::optional<std::string> type = {}) {
+    fs::create_directories(sys / name);
+    if (device) fs::create_directory_symlink("../../devices/platform/serial", sys / name / "device");
+    if (type) std::ofstream(sys / name / "type") << *type << "\n";
+  }
+  void DevNode(const std::string& name) { std::ofstream(dev / name) << ""; }
+  std::vector<std::string> List() const { return ListSerialPortsIn(sys, dev, virt); }
+};
+
+TEST(PortList, ListsDevicesThenPtyLinksThenPublishedPortsEachInNaturalOrder) {
+  FakeRoots r;
+  PtyPair a, b;
+  for (const char* n : {"ttyS10", "ttyS2", "ttyS1"}) r.SysEntry(n, true, "4");
+  r.SysEntry("ttyS0", true, "0");       // 8250 placeholder: no chip behind it
+  r.SysEntry("ttyUSB0", true);          // USB serial has no type
+  r.SysEntry("ttyACM1", true);
+  r.SysEntry("rfcomm0", true);
+  r.SysEntry("tty0", false);            // virtual console
+  r.SysEntry("console", false);
+  r.SysEntry("ttyUSB7", true);          // no node in /dev
+  for (const char* n : {"ttyS0", "ttyS1", "ttyS2", "ttyS10", "ttyUSB0", "ttyACM1", "rfcomm0", "tty0", "console"})
+    r.DevNode(n);
+
+  fs::create_symlink(b.path(), r.dev / "ttyV10");
+  fs::create_symlink(a.path(), r.dev / "ttyV2");
+  fs::create_symlink("/dev/pts/999999", r.dev / "ttyGone");  // pair already torn down
+  fs::create_symlink(r.dev / "ttyS1", r.dev / "ttyAlias");   // a link, but not to a pty
+  fs::create_symlink(a.path(), r.dev / "cuaV0");             // not named tty*
+
+  fs::create_symlink(b.path(), r.virt / "sim10");
+  fs::create_symlink(a.path(), r.virt / "sim2");
+  fs::create_symlink("/dev/pts/999999", r.virt / "simDead");  // simulator died
+  fs::create_symlink(a.path(), r.virt / ".sim3.tmp");
+  std::ofstream(r.virt / "notes.txt") << "not a port";
+
+  const std::string d = r.dev.string() + "/", v = r.virt.string() + "/";
+  const std::vector<std::string> expected = {
+      d + "rfcomm0", d + "ttyACM1", d + "ttyS1", d + "ttyS2", d + "ttyS10", d + "ttyUSB0",
+      d + "ttyV2",   d + "ttyV10",  v + "sim2",  v + "sim10",
+  };
+  EXPECT_EQ(r.List(), expected);
+}
+
+TEST(PortList, MissingSourcesGiveAnEmptyList) {
+  EXPECT_TRUE(ListSerialPortsIn("/nonexistent/sys", "/nonexistent/dev", "/nonexistent/virt").empty());
+}
+
+TEST(PortList, VirtualDirectoryFollowsTheRuntimeDirectory) {
+  FakeRoots r;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+
+  ::setenv("XDG_RUNTIME_DIR", r.top.c_str(), 1);
+  const std::string dir = VirtualPortDirectory(true);
+  EXPECT_EQ(dir, (r.top / "tarnwick" / "ports").string());
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(VirtualPortDirectory(), "/tmp/tarnwick-" + std::to_string(::getuid()) + "/ports");
+
+  if (restore) ::setenv("XDG_RUNTIME_DIR", restore->c_str(), 1);
+}
+
+// socat makes the kind of null-modem pair users make by hand; one end is
+// linked into the device directory, the other published like a simulator.
+TEST(PortList, RealSocatPairIsListedAndOpens) {
+  FakeRoots r;
+  const std::string devLink = (r.dev / "ttyTWTEST0").string();
+  const std::string otherEnd = (r.top / "other").string();
+  std::string a1 = "pty,raw,echo=0,link=" + devLink, a2 = "pty,raw,echo=0,link=" + otherEnd;
+  char* argv[] = {const_cast<char*>("socat"), const_cast<char*>("-d"), const_cast<char*>("-d"),
+                  a1.data(), a2.data(), nullptr};
+  pid_t pid = 0;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = ::posix_spawnp(&pid, "socat", &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) GTEST_SKIP() << "socat is not installed";
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper {pid};
+
+  ASSERT_TRUE(WaitFor([&] { return fs::is_character_file(devLink) && fs::is_character_file(otherEnd); }))
+      << "socat made no pty pair";
+  const std::string published = (r.virt / "qm-sim0").string();
+  fs::create_symlink(fs::read_symlink(otherEnd), published);
+
+  EXPECT_EQ(r.List(), (std::vector<std::string> {devLink, published}));
+
+  SerialPort near, far;
+  ASSERT_TRUE(near.Open(devLink));
+  ASSERT_TRUE(far.Open(published));
+  near.Configure(9600);
+  far.Configure(9600);
+  ASSERT_EQ(near.Write("AT+NAME?\r\n", 10), 10);
+  std::string got;
+  ASSERT_TRUE(WaitFor([&] {
+    char buf[32];
+    const int n = far.Read(buf, sizeof buf);
+    got.append(buf, std::size_t(n));
+    return got.size() >= 10;
+  }));
+  EXPECT_EQ(got, "AT+NAME?\r\n");
+  near.Close();
+  far.Close();
+
+  // socat gone: its own link disappears and ours dangles; neither is listed.
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  reaper.pid = 0;
+  EXPECT_TRUE(r.List().empty());
+}
+
+}  // namespace
+}  // namespace tw::platform

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "platform/ui/virtual_clock.h"
+
+using tw::test::AppFixture;
+using tw::test::Pty;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A form with its port open on a pty whose far end the test plays, and
+// timers on a virtual clock.
+struct Bench {
+  explicit Bench(const char* model) {
+    app.ports = {pty.Path()};
+    app.form.FormCreate();
+    clock = std::make_unique<tw::ui::VirtualClock>(app.form);
+    app.form.ComboBoxModelNo->SetText(model);
+    app.form.ButtonOpenPort->UserClick();
+  }
+  // What the module receives: `want` bytes, or with `want` 0 whatever comes
+  // within a short while (which should be nothing).
+  std::string Received(std::size_t want) { return want ? pty.Read(want, 5) : pty.Read(1 << 20, 0.15); }
+  void Answer(const std::string& bytes) {
+    std::size_t before = app.replies.size();
+    pty.Write(bytes);
+    app.PumpUntil([&] { return app.replies.size() > before; });
+  }
+
+  AppFixture app;
+  Pty pty;
+  std::unique_ptr<tw::ui::VirtualClock> clock;
+};
+
+const Strings kReadBle = {
+    "AT+NAME?\r\n", "AT+ADDR?\r\n", "AT+VERSION?\r\n", "AT+PSWD?\r\n", "AT+ROLE?\r\n", "AT+CLASS?\r\n",
+    "AT+IAC?\r\n", "AT+CMODE?\r\n", "AT+BIND?\r\n", "AT+PSWD?\r\n", "AT+INQM?\r\n", "AT+STATE?\r\n",
+    "AT+LED?\r\n", "AT+UART?\r\n", "AT+LESADVUUID?\r\n", "AT+LESSERUUID?\r\n", "AT+LESRUUID?\r\n",
+    "AT+LESWUUID?\r\n", "AT+LEMSCANUUID?\r\n", "AT+LEMSERUUID?\r\n", "AT+LEMRUUID?\r\n", "AT+LEMWUUID?\r\n"};
+const Strings kReadQm31(kReadBle.begin(), kReadBle.begin() + 14);
+Strings ReadVx15() {
+  Strings s = kReadQm31;
+  s.push_back("AT+MBIND?\r\n");
+  return s;
+}
+const Strings kReadQm32d = {"AT+NAME?",       "AT+ADDR",         "AT+VERSION",     "AT+PIN?",      "AT+ROLE?",
+                            "AT+BAUD?",       "AT+LED?",         "AT+LESADVUUID?", "AT+LESSERUUID?", "AT+LESRUUID?",
+                            "AT+LESWUUID?",   "AT+LEMSCANUUID?", "AT+LEMSERUUID?", "AT+LEMRUUID?", "AT+LEMWUUID?"};
+
+TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
+  struct Case {
+    const char* model;
+    Strings queries;
+  };
+  const Case cases[] = {{"QM-31D", kReadBle}, {"RZT-70", kReadBle},   {"VX-60", kReadBle},
+                        {"QM-31", kReadQm31}, {"VX-15", ReadVx15()}, {"QM-32D", kReadQm32d}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Bench b(c.model);
+    auto& f = b.app.form;
+    f.LogText("old text", tw::ui::clBlue);
+    f.ButtonReadAllInfo->UserClick();
+    std::string log;
+    for (std::size_t i = 0; i < c.queries.size(); ++i) {
+      EXPECT_EQ(b.Received(c.queries[i].size()), c.queries[i]) << "step " << i + 1;
+      EXPECT_EQ(f.ReadStep, i + 1);
+      if (i == 0) {
+        // A silent module: nothing moves until the whole second is up.
+        b.clock->Advance(999);
+        EXPECT_EQ(b.Received(0), "");
+        b.clock->Advance(1);
+      } else {
+        b.clock->Advance(1000);
+      }
+    }
+    EXPECT_EQ(f.ReadStep, 0xFFFFu);
+    EXPECT_FALSE(f.TimerRead->Enabled());
+    EXPECT_TRUE(f.ButtonReadAllInfo->Enabled());
+    EXPECT_TRUE(f.ButtonOpenPort->Enabled());
+    std::string expectedLog;
+    const bool bare = std::string(c.model) == "QM-32D";
+    for (const auto& q : c.queries) expectedLog += bare ? "\r\n" + q + "\r\n" : q;
+    if (bare) expectedLog += "\r\n\r\n";
+    EXPECT_EQ(f.RichEdit1->Text(), expectedLog) << "the log was emptied at the start";
+    for (std::size_t i = 0; i < expectedLog.size(); ++i) ASSERT_EQ(f.RichEdit1->ColourAt(i), tw::ui::clRed);
+  }
+}
+
+TEST(ReadAll, AnswersMoveItOnAtOnceAndTheButtonsAreLockedMeanwhile) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.ButtonReadAllInfo->UserClick();
+  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonReadAllInfo, f.ButtonWriteAllInfo, f.ButtonDefaultInfo,
+                  f.ButtonSendCommand}) {
+    EXPECT_FALSE(c->Enabled()) << c->Name();
+  }
+  EXPECT_TRUE(f.ButtonMultiSppSendData->Enabled());
+  for (const std::string& q : kReadBle) {
+    ASSERT_EQ(b.Received(q.size()), q);
+    // "AT+KEY?\r\n" is answered "+KEY:v" and OK.
+    std::string key = q.substr(3, q.find('?') - 3);
+    b.Answer("+" + key + ":1\r\nOK\r\n");
+  }
+  b.app.PumpUntil([&] { return f.ReadStep == 0xFFFFu; });
+  EXPECT_EQ(f.ReadStep, 0xFFFFu);
+  EXPECT_EQ(b.clock->Now(), 0) << "no time-out was needed";
+  EXPECT_EQ(f.EditDeviceName->Text(), "1");
+  EXPECT_EQ(f.EditBleMasterDataWriteUUID->Text(), "1");
+  EXPECT_TRUE(f.RadioButtonSppMaster->Checked());
+  EXPECT_TRUE(f.ButtonClearMemo->Enabled());
+}
+
+TEST(ReadAll, Vx15EndsAtTheFirstMultiBindReplyAndStillFillsAllFive) {
+  Bench b("VX-15");
+  auto& f = b.app.form;
+  f.ButtonReadAllInfo->UserClick();
+  for (int i = 0; i < 14; ++i) {
+    b.Received(1);
+    b.clock->Advance(1000);
+  }
+  ASSERT_EQ(f.ReadStep, 15u);
+  b.pty.Write("+MBIND1:1:2:3\r\n+MBIND2:a\r\n+MBIND3:b\r\n+MBIND4:c\r\n+MBIND5:d\r\nOK\r\n");
+  b.app.PumpUntil([&] { return f.EditMBindAddress5->Text() == "d"; });
+  EXPECT_EQ(f.ReadStep, 0xFFFFu);
+  EXPECT_EQ(f.EditMBindAddress1->Text(), "1:2:3");
+  EXPECT_EQ(f.EditMBindAddress4->Text(), "c");
+}
+
+TEST(ReadAll, Qm32HasNoReadAll) {
+  Bench b("QM-32");
+  auto& f = b.app.form;
+  f.LogText("kept", tw::ui::clBlue);
+  f.ButtonReadAllInfoClick();
+  EXPECT_EQ(f.ReadStep, 0xFFFFu);
+  EXPECT_EQ(f.RichEdit1->Text(), "kept");
+  EXPECT_EQ(b.Received(0), "");
+}
+
+TEST(ReadAll, ModelChangeMidwayTakesTheNewListAtTheSameStep) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.ButtonReadAllInfo->UserClick();
+  b.Received(10);
+  f.ComboBoxModelNo->SetText("");  // no model: steps send nothing, the sequence waits
+  b.clock->Advance(3000);
+  EXPECT_EQ(f.ReadStep, 4u);
+  EXPECT_EQ(b.Received(0), "");
+  f.ComboBoxModelNo->SetText("QM-32D");
+  b.clock->Advance(1000);
+  EXPECT_EQ(b.Received(8), "AT+ROLE?") << "step 5 of the bare list";
+  f.ComboBoxModelNo->SetText("QM-31");
+  b.clock->Advance(9000);
+  EXPECT_EQ(f.ReadStep, 14u);
+  b.pty.Read(200, 0.5);
+  b.clock->Advance(1000);  // step 15 is past the end of QM-31's list
+  EXPECT_EQ(f.ReadStep, 0xFFFFu);
+}
+
+TEST(ReadAll, WithoutAnOpenPortItRunsThroughByTimeOuts) {
+  AppFixture app;
+  app.form.FormCreate();
+  tw::ui::VirtualClock clock(app.form);
+  app.form.ComboBoxModelNo->SetText("QM-31");
+  app.form.ButtonReadAllInfoClick();
+  clock.Advance(13999);
+  EXPECT_EQ(app.form.ReadStep, 14u);
+  clock.Advance(1);
+  EXPECT_EQ(app.form.ReadStep, 0xFFFFu);
+  EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
+}
+
+// The form filled with a distinct value in every field write-all reads.
+void Fill(tw::app::TForm1& f) {
+  f.EditDeviceName->SetText("Dev");
+  f.EditPinCode->SetText("1234");
+  f.EditClassOfDevice->SetText("1F00");
+  f.EditInquiryCode->SetText("9E8B33");
+  f.EditBindAddress->SetText("0000:00:000000");
+  f.EditInquiryAccessMode->SetText("2,1,30");
+  f.CheckBoxLedEnable->SetChecked(true);
+  f.EditUartBaudrate->SetText("9600");
+  f.EditUartStopBit->SetText("1");
+  f.EditUartParityBit->SetText("2");
+  const char* uuids[] = {"EditBleSlaveAdvUUID",   "EditBleSlaveServiceUUID",  "EditBleSlaveDataNotifyUUID",
+                         "EditBleSlaveDataWriteUUID", "EditBleMasterScanUUID", "EditBleMasterServiceUUID",
+                         "EditBleMasterDataNotifyUUID", "EditBleMasterDataWriteUUID"};
+  for (int i = 0; i < 8; ++i) f.Find(uuids[i])->SetText("U" + std::to_string(i));
+  for (int i = 1; i <= 5; ++i) f.Find("EditMBindAddress" + std::to_string(i))->SetText(std::to_string(i) + ":" + std::to_string(i));
+  f.RadioButtonLinkModeAnyDevice->SetChecked(true);
+}
+
+Strings BleWrites(const std::string& role) {
+  return {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", role, "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
+          "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
+          "AT+LESADVUUID=U0\r\n", "AT+LESSERUUID=U1\r\n", "AT+LESRUUID=U2\r\n", "AT+LESWUUID=U3\r\n",
+          "AT+LEMSCANUUID=U4\r\n", "AT+LEMSERUUID=U5\r\n", "AT+LEMRUUID=U6\r\n", "AT+LEMWUUID=U7\r\n",
+          "AT+UART=9600,1,2\r\n", "AT+RESET\r\n"};
+}
+
+TEST(WriteAll, EachModelSendsItsListBuiltFromTheForm) {
+  struct Case {
+    const char* model;
+    const char* role;  // the role button checked
+    Strings commands;  // "" where the step sends nothing
+  };
+  Strings vx15 = {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", "AT+ROLE=9\r\n", "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
+                  "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
+                  "AT+MBIND1=1,1\r\n", "AT+MBIND2=2,2\r\n", "AT+MBIND3=3,3\r\n", "AT+MBIND4=4,4\r\n",
+                  "AT+MBIND5=5,5\r\n", "AT+UART=9600,1,2\r\n", "AT+RESET\r\n"};
+  Strings qm31 = {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", "AT+ROLE=0\r\n", "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
+                  "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
+                  "AT+UART=9600,1,2\r\n"};
+  Strings qm32d = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=E", "AT+LED1", "AT+P2", "AT+LESADVUUID=U0",
+                   "AT+LESSERUUID=U1", "AT+LESRUUID=U2", "AT+LESWUUID=U3", "AT+LEMSCANUUID=U4", "AT+LEMSERUUID=U5",
+                   "AT+LEMRUUID=U6", "AT+LEMWUUID=U7", "AT+BAUD9600", "AT+RESET"};
+  Strings qm32 = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=S", "AT+P2", "AT+LED1", "AT+BAUD9600"};
+  const Case cases[] = {
+      {"QM-31D", "RadioButtonHidBridge", BleWrites("AT+ROLE=7\r\n")},
+      {"QM-31D", "RadioButtonSppBleHidSlave", BleWrites("")},
+      {"RZT-70", "RadioButtonSppBleHidSlave", BleWrites("AT+ROLE=A\r\n")},
+      {"VX-60", "RadioButtonHidSlave", BleWrites("AT+ROLE=B\r\n")},
+      {"VX-60", "RadioButtonSppMasterMulti", BleWrites("")},
+      {"VX-15", "RadioButtonSppSlaveMulti", vx15},
+      {"QM-31", "RadioButtonSppSlave", qm31},
+      {"QM-32D", "RadioButtonBleMaster", qm32d},
+      {"QM-32", "RadioButtonSppSlave", qm32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.role);
+    Bench b(c.model);
+    auto& f = b.app.form;
+    Fill(f);
+    f.FindAs<tw::ui::RadioButton>(c.role)->SetChecked(true);
+    f.ButtonWriteAllInfo->UserClick();
+    std::string log;
+    const bool bare = c.commands[0].back() != '\n';
+    for (std::size_t i = 0; i < c.commands.size(); ++i) {
+      EXPECT_EQ(b.Received(c.commands[i].size()), c.commands[i]) << "step " << i + 1;
+      b.clock->Advance(1000);
+      log += bare ? "\r\n" + c.commands[i] + "\r\n" : c.commands[i];
+    }
+    if (bare) log += "\r\n\r\n";
+    EXPECT_EQ(f.WriteStep, 0xFFFFu);
+    EXPECT_EQ(f.RichEdit1->Text(), log);
+    EXPECT_EQ(f.ButtonReadAllInfo->Enabled(), std::string(c.model) != "QM-32");
+  }
+}
+
+TEST(WriteAll, EmptyQm31dFormStillSendsEveryTextCommand) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.ButtonWriteAllInfo->UserClick();
+  const Strings expected = {"AT+NAME=\r\n", "AT+PSWD=\r\n", "", "AT+CLASS=\r\n", "AT+IAC=\r\n", "",
+                            "AT+BIND=\r\n", "AT+INQM=\r\n", "AT+LED=0\r\n", "AT+LESADVUUID=\r\n",
+                            "AT+LESSERUUID=\r\n", "AT+LESRUUID=\r\n", "AT+LESWUUID=\r\n", "AT+LEMSCANUUID=\r\n",
+                            "AT+LEMSERUUID=\r\n", "AT+LEMRUUID=\r\n", "AT+LEMWUUID=\r\n", "AT+UART=,,\r\n",
+                            "AT+RESET\r\n"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(b.Received(expected[i].size()), expected[i]) << "step " << i + 1;
+    b.clock->Advance(1000);
+  }
+  EXPECT_EQ(f.WriteStep, 0xFFFFu);
+}
+
+TEST(WriteAll, AcknowledgementsAndRefusalsMoveItAtTheModulesPace) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.RadioButtonSppMaster->SetChecked(true);
+  f.RadioButtonLinkModeBindDevice->SetChecked(true);
+  f.ButtonWriteAllInfo->UserClick();
+  for (int i = 0; i < 19; ++i) {
+    std::string got = b.pty.Read(1000, 0.3);
+    ASSERT_FALSE(got.empty()) << "step " << i + 1;
+    b.Answer(i % 2 ? "OK\r\n" : "ERROR\r\n");
+  }
+  b.app.PumpUntil([&] { return f.WriteStep == 0xFFFFu; });
+  EXPECT_EQ(f.WriteStep, 0xFFFFu);
+  EXPECT_EQ(b.clock->Now(), 0);
+}
+
+TEST(WriteAll, LongAddressIsCutTo49Characters) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.EditBindAddress->SetText(std::string(60, ':'));
+  f.ButtonWriteAllInfo->UserClick();
+  for (int i = 0; i < 6; ++i) {
+    b.pty.Read(1000, 0.3);
+    b.clock->Advance(1000);
+  }
+  EXPECT_EQ(b.Received(8 + 49 + 2), "AT+BIND=" + std::string(49, ',') + "\r\n");
+}
+
+TEST(WriteAll, Qm32ReadAllStaysLockedAfterwards) {
+  Bench b("QM-32");
+  auto& f = b.app.form;
+  EXPECT_FALSE(f.ButtonReadAllInfo->Enabled());
+  f.ButtonWriteAllInfo->UserClick();
+  b.clock->Advance(7000);
+  EXPECT_EQ(f.WriteStep, 0xFFFFu);
+  EXPECT_FALSE(f.ButtonReadAllInfo->Enabled());
+  EXPECT_TRUE(f.ButtonWriteAllInfo->Enabled());
+}
+
+}  // namespace

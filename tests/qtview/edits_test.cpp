@@ -1,0 +1,48 @@
+// How one edit may grow under a typing limit.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <vector>
+
+#include "platform/qt/limited_edits.h"
+
+namespace tw::qt {
+namespace {
+
+int One(QChar) { return 1; }
+int LineBreakTwo(QChar c) { return c == QLatin1Char('\n') ? 2 : 1; }
+
+TEST(LimitInsertion, CutsOnlyWhatIsInsertedBeyondTheRoom) {
+  struct Case {
+    const char* what;
+    QString before, after;
+    int cursor, limit;
+    int (*weight)(QChar);
+    QString expected;
+    int expectedCursor;
+  };
+  const std::vector<Case> cases = {
+      {"fits", "abc", "abcd", 4, 8, One, "abcd", 4},
+      {"no limit", "abcdefgh", "abcdefghi", 9, 0, One, "abcdefghi", 9},
+      {"full: nothing goes in", "abcdefgh", "abcdefghi", 9, 8, One, "abcdefgh", 8},
+      {"paste cut to the room", "abc", "abXYZWVc", 7, 5, One, "abXYc", 4},
+      {"ambiguous paste settled by the cursor", "ab", "abab", 3, 3, One, "abb", 2},
+      {"a selection replaced frees its room", "abcdefgh", "aXYZh", 4, 5, One, "aXYZh", 4},
+      {"a selection replaced by more than fits", "abcdefgh", "aUVWXYZh", 7, 6, One, "aUVWXh", 5},
+      {"an already longer text takes nothing", "abcdefghij", "abcdefghijk", 11, 8, One, "abcdefghij", 10},
+      {"but may shrink", "abcdefghij", "abcdefghi", 9, 8, One, "abcdefghi", 9},
+      {"insert in the middle", "abcd", "abXYcd", 4, 5, One, "abXcd", 3},
+      {"a line break weighs two", "abc", "abc\n", 4, 4, LineBreakTwo, "abc", 3},
+      {"and fits when there is room", "ab", "ab\n", 3, 4, LineBreakTwo, "ab\n", 3},
+      {"cursor not at the insertion end", "abc", "abXc", 0, 3, One, "abc", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LimitResult r = LimitInsertion(c.before, c.after, c.cursor, c.limit, c.weight);
+    EXPECT_EQ(r.text, c.expected);
+    EXPECT_EQ(r.cursor, c.expectedCursor);
+  }
+}
+
+}  // namespace
+}  // namespace tw::qt

@@ -1,0 +1,361 @@
+// The real tarnwick-sim process, talked to through its published port.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: the machine running the tests may be busy.
+constexpr auto kDeadline = std::chrono::seconds(15);
+
+fs::path MakeTempDir() {
+  char pattern[] = "/tmp/tw-sim-process-XXXXXX";
+  EXPECT_NE(mkdtemp(pattern), nullptr);
+  return pattern;
+}
+
+class SimProcess {
+ public:
+  SimProcess() = default;
+  SimProcess(const SimProcess&) = delete;
+  ~SimProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // Starts the simulator and returns the link it prints, empty on failure.
+  // `errors`: a file for its stderr instead of the test's own.
+  std::string Start(const std::vector<std::string>& args,
+                    const std::optional<fs::path>& runtimeDir = std::nullopt,
+                    const std::optional<fs::path>& errors = std::nullopt) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(pipeFds[1], STDOUT_FILENO);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      if (errors) {
+        int fd = open(errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+      }
+      if (runtimeDir) setenv("XDG_RUNTIME_DIR", runtimeDir->c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(TW_SIM_EXE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TW_SIM_EXE, argv.data());
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    out_ = pipeFds[0];
+    // The first line of stdout names the port.
+    std::string line;
+    auto end = Clock::now() + kDeadline;
+    while (line.find('\n') == std::string::npos && Clock::now() < end) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[256];
+      ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      line.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!line.starts_with("PORT ") || line.find('\n') == std::string::npos) return {};
+    return line.substr(5, line.find('\n') - 5);
+  }
+
+  // SIGTERM, then the exit status (-1 if it did not end in time).
+  int Stop() {
+    kill(pid_, SIGTERM);
+    auto end = Clock::now() + kDeadline;
+    int status = 0;
+    while (Clock::now() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Opens the port the way the application does: exclusive, locked, raw.
+int OpenPort(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `command` and collects the answer until it is as long as `expected`.
+std::string Exchange(int fd, std::string_view command, std::size_t expected) {
+  if (write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+    return "<write failed>";
+  std::string answer;
+  auto end = Clock::now() + kDeadline;
+  while (answer.size() < expected && Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+// The port's exclusive-use flag as a second opener finds it: 1 when set or
+// when the open is refused (as it is for an unprivileged opener).
+int ExclusiveFlag(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int flag = 1;
+  if (fd >= 0) {
+    ioctl(fd, TIOCGEXCL, &flag);
+    close(fd);
+  }
+  return flag;
+}
+
+// An unprivileged client can reopen the port only once this holds.
+bool ExclusiveFlagClears(const std::string& path) {
+  auto end = Clock::now() + kDeadline;
+  while (Clock::now() < end) {
+    if (ExclusiveFlag(path) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool FileComesToContain(const std::string& path, std::string_view text) {
+  auto end = Clock::now() + kDeadline;
+  std::string content;
+  while (Clock::now() < end) {
+    std::ifstream in(path);
+    std::stringstream read;
+    read << in.rdbuf();
+    content = read.str();
+    if (content.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << path << " holds:\n" << content;
+  return false;
+}
+
+bool Exists(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
+
+struct ProcessCase {
+  std::string_view name;
+  std::vector<std::string> args;
+  std::string_view command;
+  std::string_view answer;
+};
+
+void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
+
+class SimProcessExchange : public testing::TestWithParam<ProcessCase> {
+ protected:
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_ = MakeTempDir();
+};
+
+TEST_P(SimProcessExchange, AnswersOnItsLinkAcrossReopensAndRemovesItOnSigterm) {
+  const ProcessCase& c = GetParam();
+  std::string link = (dir_ / "port").string();
+  SimProcess sim;
+  std::vector<std::string> args = c.args;
+  args.insert(args.end(), {"--link", link});
+  ASSERT_EQ(sim.Start(args), link);
+  ASSERT_EQ(fs::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
+
+  // The application reopens the port for every command.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    int fd = OpenPort(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(Exchange(fd, c.command, c.answer.size()), c.answer);
+    // Released before the answer went out, so an immediate reopen works.
+    EXPECT_EQ(ExclusiveFlag(link), 0);
+    close(fd);
+  }
+
+  // A client that leaves without a word does not keep the port either.
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(ExclusiveFlagClears(link));
+
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_FALSE(Exists(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, SimProcessExchange,
+    testing::Values(
+        ProcessCase{"Crlf", {"--model", "QM-31D"}, "AT+NAME?\r\n", "+NAME:QM-31D\r\nOK\r\n"},
+        ProcessCase{"BareLateAndInPieces",
+                    {"--model", "QM-32D", "--latency", "40", "--chunk", "3"},
+                    "AT+VERSION",
+                    "QM32D-V1.4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimProcessLinks, SecondSimOfAModelGetsTheNextName) {
+  fs::path runtime = MakeTempDir();
+  fs::path ports = runtime / "tarnwick" / "ports";
+  SimProcess first, second;
+  ASSERT_EQ(first.Start({"--model", "VX-60"}, runtime), (ports / "sim-VX-60").string());
+  ASSERT_EQ(second.Start({"--model", "VX-60"}, runtime), (ports / "sim-VX-60-2").string());
+  EXPECT_NE(fs::read_symlink(ports / "sim-VX-60"), fs::read_symlink(ports / "sim-VX-60-2"));
+
+  EXPECT_EQ(first.Stop(), 0);
+  EXPECT_FALSE(Exists(ports / "sim-VX-60"));
+  EXPECT_TRUE(Exists(ports / "sim-VX-60-2"));
+  EXPECT_EQ(second.Stop(), 0);
+  EXPECT_FALSE(Exists(ports / "sim-VX-60-2"));
+  fs::remove_all(runtime);
+}
+
+TEST(SimProcessState, SettingsWrittenOverThePortSurviveARestart) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  std::string state = (dir / "module.state").string();
+  {
+    SimProcess sim;
+    ASSERT_EQ(sim.Start({"--model", "VX-15", "--state", state, "--link", link}), link);
+    int fd = OpenPort(link);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Exchange(fd, "AT+NAME=Bench 4\r\nAT+MBIND2=0011,22,334455\r\n", 8),
+              "OK\r\nOK\r\n");
+    close(fd);
+    // Saved at once, not only at exit: a killed simulator loses nothing.
+    EXPECT_TRUE(FileComesToContain(state, "\nname=Bench 4\n"));
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "VX-15", "--state", state, "--link", link}), link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  std::string expected = "+NAME:Bench 4\r\nOK\r\n+MBIND2:0011:22:334455\r\nOK\r\n";
+  EXPECT_EQ(Exchange(fd, "AT+NAME?\r\nAT+MBIND2?\r\n", expected.size()), expected);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+  fs::remove_all(dir);
+}
+
+struct TraceLine {
+  long ms;  // time of day
+  std::string direction;
+  std::string bytes;
+};
+
+// Lines "HH:MM:SS.mmm RX|TX XX XX …"; notes and the start-up line are skipped.
+std::vector<TraceLine> ReadTrace(const fs::path& path) {
+  std::vector<TraceLine> trace;
+  std::ifstream in(path);
+  for (std::string text; std::getline(in, text);) {
+    int h = 0, m = 0, sec = 0, ms = 0, used = 0;
+    char direction[3] = {};
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d.%3d %2[RTX]%n", &h, &m, &sec, &ms, direction,
+                    &used) != 5)
+      continue;
+    TraceLine line{((h * 60L + m) * 60 + sec) * 1000 + ms, direction, {}};
+    std::istringstream hex(text.substr(static_cast<std::size_t>(used)));
+    for (std::string pair; hex >> pair;)
+      line.bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+    trace.push_back(std::move(line));
+  }
+  return trace;
+}
+
+TEST(SimProcessTrace, ShowsEachReadAndEachWriteOfALateChunkedAnswer) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "QM-31D", "--trace", "--latency", "40", "--chunk", "3",
+                       "--link", link},
+                      std::nullopt, dir / "stderr"),
+            link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  const std::string answer = "+NAME:QM-31D\r\nOK\r\n";
+  EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+
+  std::string received, sent;
+  long lastRx = -1, firstTx = -1;
+  for (const TraceLine& t : ReadTrace(dir / "stderr")) {
+    if (t.direction == "RX") {
+      received += t.bytes;
+      lastRx = t.ms;
+    } else {
+      EXPECT_LE(t.bytes.size(), 3u) << "one write per chunk";
+      sent += t.bytes;
+      if (firstTx < 0) firstTx = t.ms;
+    }
+  }
+  EXPECT_EQ(received, "AT+NAME?\r\n");
+  EXPECT_EQ(sent, answer);
+  // Time stamps have millisecond steps; the answer waited for its latency.
+  long waited = firstTx - lastRx;
+  if (waited < 0) waited += 24L * 3600 * 1000;  // midnight passed
+  EXPECT_GE(waited, 39) << "RX at " << lastRx << ", first TX at " << firstTx;
+  fs::remove_all(dir);
+}
+
+TEST(SimProcessTrace, SilentModuleHearsButNeverAnswers) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "QM-31", "--silent", "--trace", "--link", link}, std::nullopt,
+                      dir / "stderr"),
+            link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  // The simulator handles one read completely before it traces the next, so
+  // once the second command shows, an answer to the first would be out too.
+  ASSERT_EQ(write(fd, "AT+NAME?\r\n", 10), 10);
+  EXPECT_TRUE(FileComesToContain(dir / "stderr", " RX 41 54 2B 4E 41 4D 45 3F 0D 0A\n"));
+  ASSERT_EQ(write(fd, "AT\r\n", 4), 4);
+  EXPECT_TRUE(FileComesToContain(dir / "stderr", " RX 41 54 0D 0A\n"));
+  char byte;
+  EXPECT_EQ(read(fd, &byte, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+  for (const TraceLine& t : ReadTrace(dir / "stderr")) EXPECT_EQ(t.direction, "RX");
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The simulator's pty and the link that publishes it.
+#include "sim/pty_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path MakeTempDir() {
+  char pattern[] = "/tmp/tw-sim-links-XXXXXX";
+  EXPECT_NE(mkdtemp(pattern), nullptr);
+  return pattern;
+}
+
+std::string LinkTarget(const fs::path& link) {
+  std::error_code ec;
+  return fs::read_symlink(link, ec).string();
+}
+
+// ---- Choosing the link's name ------------------------------------------------
+
+enum class Occupant { LiveLink, StaleLink, File };
+
+struct NameCase {
+  std::string_view name;
+  std::vector<std::pair<std::string_view, Occupant>> present;
+  std::string_view chosen;
+};
+
+class SimLinkName : public testing::TestWithParam<NameCase> {
+ protected:
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_ = MakeTempDir();
+};
+
+TEST_P(SimLinkName, TakesTheFirstFreeOrStaleName) {
+  const NameCase& c = GetParam();
+  for (const auto& [name, occupant] : c.present) {
+    fs::path path = dir_ / name;
+    if (occupant == Occupant::LiveLink) fs::create_symlink("/dev/null", path);
+    if (occupant == Occupant::StaleLink) fs::create_symlink(dir_ / "gone", path);
+    if (occupant == Occupant::File) std::ofstream(path) << "not ours";
+  }
+  const std::string target = "/dev/zero";  // stands in for the pty slave
+  std::string error;
+  std::string link = PublishLink(dir_, "sim-QM-31D", target, error);
+  EXPECT_EQ(link, (dir_ / c.chosen).string()) << error;
+  EXPECT_EQ(LinkTarget(link), target);
+  // Whatever was there and is not stale stays as it was.
+  for (const auto& [name, occupant] : c.present) {
+    if (occupant == Occupant::LiveLink) {
+      EXPECT_EQ(LinkTarget(dir_ / name), "/dev/null");
+    } else if (occupant == Occupant::File) {
+      EXPECT_TRUE(fs::is_regular_file(dir_ / name));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, SimLinkName,
+    testing::Values(
+        NameCase{"Free", {}, "sim-QM-31D"},
+        NameCase{"Live", {{"sim-QM-31D", Occupant::LiveLink}}, "sim-QM-31D-2"},
+        NameCase{"Stale", {{"sim-QM-31D", Occupant::StaleLink}}, "sim-QM-31D"},
+        NameCase{"NotALink", {{"sim-QM-31D", Occupant::File}}, "sim-QM-31D-2"},
+        NameCase{"TwoLive",
+                 {{"sim-QM-31D", Occupant::LiveLink}, {"sim-QM-31D-2", Occupant::LiveLink}},
+                 "sim-QM-31D-3"},
+        NameCase{"StaleSecond",
+                 {{"sim-QM-31D", Occupant::LiveLink}, {"sim-QM-31D-2", Occupant::StaleLink}},
+                 "sim-QM-31D-2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimLink, IsRemovedOnlyWhileItIsStillOurs) {
+  fs::path dir = MakeTempDir();
+  fs::path link = dir / "sim-VX-15";
+  std::string error;
+  ASSERT_EQ(PublishLinkAt(link, "/dev/zero", error), Publish::Done) << error;
+  EXPECT_EQ(PublishLinkAt(link, "/dev/full", error), Publish::Taken);
+  RemoveLink(link, "/dev/full");  // a successor's link is not ours to remove
+  EXPECT_EQ(LinkTarget(link), "/dev/zero");
+  RemoveLink(link, "/dev/zero");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  fs::remove_all(dir);
+}
+
+// ---- The directory of virtual ports -------------------------------------------
+
+// Restores XDG_RUNTIME_DIR after each test.
+class SimRuntimeDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
+  }
+  void TearDown() override {
+    if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
+  fs::path runtime = MakeTempDir();
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::string error;
+  EXPECT_EQ(PortDirectory(error), (runtime / "tarnwick" / "ports").string()) << error;
+  for (const fs::path& p : {runtime / "tarnwick", runtime / "tarnwick" / "ports"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << p;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+  }
+  fs::remove_all(runtime);
+}
+
+class SimPortDirectory : public SimRuntimeDir,
+                         public testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(SimPortDirectory, FallsBackToTmpWithoutUsableRuntimeDir) {
+  if (GetParam()) setenv("XDG_RUNTIME_DIR", GetParam()->c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  std::string error;
+  std::string dir = PortDirectory(error);
+  EXPECT_EQ(dir, "/tmp/tarnwick-" + std::to_string(getuid()) + "/ports") << error;
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, SimPortDirectory,
+                         testing::Values(std::nullopt, std::optional<std::string>(""),
+                                         std::optional<std::string>("/nonexistent/run")));
+
+// ---- The pty ---------------------------------------------------------------------
+
+// Reads what is waiting on `fd` within a generous deadline.
+std::string ReadSome(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0) return {};
+  char buffer[256];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+int OpenLikeAClient(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int ExclusiveFlag(int fd) {
+  int flag = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &flag), 0);
+  return flag;
+}
+
+TEST(SimPty, ClientFindsARawLineAndMayReopenAfterExclusiveUse) {
+  Pty pty;
+  std::string error;
+  ASSERT_TRUE(pty.Open(error)) << error;
+
+  int client = OpenLikeAClient(pty.slavePath());
+  ASSERT_GE(client, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(client, &t), 0);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << "the line is not raw";
+  ASSERT_EQ(write(client, "AT\r\n", 4), 4);
+  EXPECT_EQ(ReadSome(pty.master()), "AT\r\n");  // CR LF passes unchanged, nothing echoed
+  ASSERT_EQ(ioctl(client, TIOCEXCL), 0);
+  close(client);
+
+  // The flag outlives the client's fd: an unprivileged reopen fails, root's
+  // finds the flag still set.
+  int again = OpenLikeAClient(pty.slavePath());
+  if (again < 0) {
+    EXPECT_EQ(errno, EBUSY);
+  } else {
+    EXPECT_EQ(ExclusiveFlag(again), 1);
+    close(again);
+  }
+
+  pty.ReleaseExclusive();
+  client = OpenLikeAClient(pty.slavePath());
+  ASSERT_GE(client, 0);
+  EXPECT_EQ(ExclusiveFlag(client), 0);
+  ASSERT_EQ(write(pty.master(), "OK\r\n", 4), 4);
+  EXPECT_EQ(ReadSome(client), "OK\r\n");
+  close(client);
+}
+
+TEST(SimPty, MasterStaysQuietWhileNoClientIsAttached) {
+  Pty pty;
+  std::string error;
+  ASSERT_TRUE(pty.Open(error)) << error;
+  int client = OpenLikeAClient(pty.slavePath());
+  ASSERT_GE(client, 0);
+  close(client);
+  // Without the held slave fd the master would report POLLHUP here at once.
+  pollfd p{pty.master(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 50), 0) << "revents " << p.revents;
+}
+
+}  // namespace
+}  // namespace tw::sim
