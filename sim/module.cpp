@@ -181,7 +181,10 @@ std::string Module::RunBare(std::string_view command, Millis now) {
   if (command == "AT+RESET") {
     silentUntil_ = now + kResetSilence;
     Note("restarting");
-    return "OK";
+    // Long enough to stand as a reply of its own: a bare "OK" would wait in
+    // the tool's buffer (it frames nothing under four bytes) and spoil the
+    // next answer.
+    return "OK+RESET";
   }
   const SettingDef* set = nullptr;  // the longest set prefix wins: "AT+PIN" over "AT+P"
   for (const SettingDef& s : AllSettings()) {

@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         BareCase{"QM-32D", "AT+LEMWUUID=FFF2", "OKsetLEMWUUID", "lemwuuid", "FFF2"},
         BareCase{"QM-32D", "AT+LESADVUUID=", "NOT SUPPORT", "", ""},
         BareCase{"QM-32", "AT+LESADVUUID=FFF0", "NOT SUPPORT", "", ""},
-        BareCase{"QM-32D", "AT+RESET", "OK", "", ""},
+        BareCase{"QM-32D", "AT+RESET", "OK+RESET", "", ""},
         BareCase{"QM-32", "AT", "OK", "", ""},
         BareCase{"QM-32D", "AT+FOO", "NOT SUPPORT", "", ""},
         BareCase{"QM-32D", "AT+ADDR?", "NOT SUPPORT", "", ""},
@@ -409,7 +409,7 @@ TEST(SimBare, BytesAfterAPauseFirstEndThePreviousCommand) {
 TEST(SimBare, ResetAnswersOkThenIgnoresInputWhileRestarting) {
   Module module = Fresh("QM-32D");
   Millis now{0};
-  EXPECT_EQ(Bare(module, "AT+RESET", now), "OK");
+  EXPECT_EQ(Bare(module, "AT+RESET", now), "OK+RESET");
   // Completed at 30 ms; the restart lasts until 30 ms + the silence.
   Millis restarted = Millis{30} + Module::kResetSilence;
   EXPECT_EQ(module.Receive("AT", restarted - Millis{1}), "");
