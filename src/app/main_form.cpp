@@ -58,6 +58,12 @@ void TForm1::Bind() {
   ComboBoxModelNo->OnChange = [this] { ComboBoxModelNoChange(); };
   ButtonExtend->OnClick = [this] { ButtonExtendClick(); };
   ButtonDefaultInfo->OnClick = [this] { ButtonDefaultInfoClick(); };
+  ButtonSendCommand->OnClick = [this] { ButtonSendCommandClick(); };
+  ButtonSendSppData->OnClick = [this] { ButtonSendSppDataClick(); };
+  ButtonMultiSppSendData->OnClick = [this] { ButtonMultiSppSendDataClick(); };
+  ButtonReadLinkInfo->OnClick = [this] { ButtonReadLinkInfoClick(); };
+  ButtonReadHidKeyCommand->OnClick = [this] { ButtonReadHidKeyCommandClick(); };
+  ButtonWriteHidKeyCommand->OnClick = [this] { ButtonWriteHidKeyCommandClick(); };
   ButtonWriteAllInfo->OnClick = [this] { ButtonWriteAllInfoClick(); };
   TimerRead->OnTimer = [this] { TimerReadTimer(); };
   TimerWrite->OnTimer = [this] { TimerWriteTimer(); };

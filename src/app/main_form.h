@@ -99,6 +99,18 @@ class TForm1 : public ui::Form {
   void ButtonExtendClick();
   void ButtonDefaultInfoClick();
 
+  // ---- console, SPP data, PIO command slots ----
+  void ButtonSendCommandClick();
+  // The bytes a hex text spells: pairs of digits, with or without spaces
+  // between pairs; a lone digit before a space gives nothing; any other
+  // character ends the parse; the very last character is never looked at.
+  static std::vector<std::uint8_t> HexTextToBytes(const std::string& text);
+  void ButtonSendSppDataClick();
+  void ButtonMultiSppSendDataClick();
+  void ButtonReadLinkInfoClick();
+  void ButtonReadHidKeyCommandClick();
+  void ButtonWriteHidKeyCommandClick();
+
   // ---- language ----
   void ApplyLanguage();
   void RadioButtonLanguageEnglishClick();

@@ -1,0 +1,118 @@
+// The raw console, SPP and Multi-SPP data, and the PIO HID command slots.
+#include <cstdio>
+#include <string>
+
+#include "app/main_form.h"
+#include "protocol/catalogue.h"
+
+namespace tw::app {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool BareDialect(const std::string& model) {
+  const protocol::ModelInfo* m = protocol::FindModel(model);
+  return m && m->dialect == link::Dialect::Bare;
+}
+
+// "DATA=%02X," and its kin: the data's length in bytes, a line break
+// counting as its CR LF.
+std::string Header(const char* format, std::size_t length) {
+  char header[32];
+  std::snprintf(header, sizeof header, format, static_cast<unsigned>(length));
+  return header;
+}
+
+constexpr const char* kChannelHeaders[] = {"SPP[0]=%02X,", "SPP[1]=%02X,", "SPP[2]=%02X,",
+                                           "SPP[3]=%02X,", "SPP[4]=%02X,", "SPP[5]=%02X,"};
+constexpr int kSlots = 7;
+
+}  // namespace
+
+std::vector<std::uint8_t> TForm1::HexTextToBytes(const std::string& text) {
+  // Grows with the text: a text restored from the settings may be longer
+  // than anyone can type.
+  std::vector<std::uint8_t> out;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i + 1 < n) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int high = HexDigit(text[i]);
+    if (high < 0) break;
+    ++i;
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int low = HexDigit(text[i]);
+    if (low < 0) break;
+    ++i;
+    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return out;
+}
+
+void TForm1::ButtonSendCommandClick() {
+  if (!RefreshPort()) return;
+  if (CheckBoxCommandHex->Checked()) {
+    std::vector<std::uint8_t> bytes = HexTextToBytes(MemoCommand->Text());
+    if (bytes.empty()) return;
+    QueueBytes(bytes.data(), static_cast<int>(bytes.size()));
+    LogHex(bytes.data(), static_cast<int>(bytes.size()), ui::clRed);
+    return;
+  }
+  // The text goes out as typed; a bare-dialect command gets its line
+  // breaks in the log only.
+  const bool bare = BareDialect(ComboBoxModelNo->Text());
+  if (bare) LogText("\r\n", ui::clRed);
+  SendText(MemoCommand->Text().c_str());
+  if (bare) LogText("\r\n", ui::clRed);
+}
+
+void TForm1::ButtonSendSppDataClick() {
+  const std::string text = MemoCommand->Text();
+  if (text.empty()) return;
+  if (!RefreshPort()) return;
+  SendText(Header("DATA=%02X,", text.size()).c_str());
+  SendText(text.c_str());
+  LogText("\r\n", ui::clRed);
+}
+
+void TForm1::ButtonMultiSppSendDataClick() {
+  const std::string text = MemoMultiSppSendData->Text();
+  if (text.empty()) return;
+  // No target selected (a restored index past the list): no header means
+  // anything, so nothing is sent.
+  const int channel = ComboBoxMultiSppSendDataChannel->ItemIndex();
+  if (channel < 0 || channel >= static_cast<int>(std::size(kChannelHeaders))) return;
+  if (!RefreshPort()) return;
+  SendText(Header(kChannelHeaders[channel], text.size()).c_str());
+  SendText(text.c_str());
+  LogText("\r\n", ui::clRed);
+}
+
+void TForm1::ButtonReadLinkInfoClick() { SendText("AT+LSC\r\n"); }
+
+void TForm1::ButtonReadHidKeyCommandClick() {
+  for (int n = 1; n <= kSlots; ++n) Find("EditHidKey" + std::to_string(n) + "Command")->SetText({});
+  for (int n = 1; n <= kSlots; ++n) SendText(("AT+HIDKEY" + std::to_string(n) + "?\r\n").c_str());
+}
+
+void TForm1::ButtonWriteHidKeyCommandClick() {
+  for (int n = 1; n <= kSlots; ++n) {
+    SendText(("AT+HIDKEY" + std::to_string(n) + "=").c_str());
+    SendText(Find("EditHidKey" + std::to_string(n) + "Command")->Text().c_str());
+    SendText("\r\n");
+  }
+}
+
+}  // namespace tw::app

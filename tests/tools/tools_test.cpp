@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+
+using tw::test::AppFixture;
+using tw::test::Pty;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+TEST(HexTextToBytes, ReadsPairsAsTheConsoleDoes) {
+  struct Case {
+    std::string text;
+    Bytes bytes;
+  };
+  std::string spaced, packed;
+  Bytes spacedBytes, packedBytes;
+  for (int i = 0; i < 85; ++i) {
+    spaced += (i ? " " : "") + std::string("A") + char('0' + i % 10);
+    spacedBytes.push_back(static_cast<std::uint8_t>(0xA0 + i % 10));
+  }
+  for (int i = 0; i < 127; ++i) {
+    packed += "7f";
+    packedBytes.push_back(0x7F);
+  }
+  packed += "1";  // 255 characters; the last is never looked at
+  std::string restored;
+  Bytes restoredBytes;
+  for (int i = 0; i < 300; ++i) {
+    restored += "0102";
+    restoredBytes.push_back(1);
+    restoredBytes.push_back(2);
+  }
+  restored += "x";
+  const Case cases[] = {
+      {"01 02 0a", {0x01, 0x02, 0x0A}},
+      {"0102", {0x01, 0x02}},
+      {"  41  42 ", {0x41, 0x42}},
+      {"1 2", {}},
+      {"ABC", {0xAB}},
+      {"1 22", {0x22}},
+      {"01 02\r\n03", {0x01, 0x02}},
+      {"0G", {}},
+      {"41 4G 42", {0x41}},
+      {"41\t42", {0x41}},
+      {"", {}},
+      {"7", {}},
+      {spaced, spacedBytes},
+      {packed, packedBytes},
+      {restored, restoredBytes},
+  };
+  ASSERT_EQ(spaced.size(), 254u);
+  ASSERT_EQ(packed.size(), 255u);
+  for (const Case& c : cases) EXPECT_EQ(tw::app::TForm1::HexTextToBytes(c.text), c.bytes) << c.text.substr(0, 40);
+}
+
+// A form with its port open on a pty; the test reads what the module gets.
+struct Open {
+  explicit Open(const char* model) {
+    app.ports = {pty.Path()};
+    app.form.FormCreate();
+    app.form.ComboBoxModelNo->SetText(model);
+    app.form.ButtonOpenPort->UserClick();
+  }
+  std::string Sent(std::size_t want) { return want ? pty.Read(want, 5) : pty.Read(1 << 20, 0.15); }
+  std::string Log() { return app.form.RichEdit1->Text(); }
+  bool AllRed() {
+    for (std::size_t i = 0; i < app.form.RichEdit1->Length(); ++i) {
+      if (app.form.RichEdit1->ColourAt(i) != tw::ui::clRed) return false;
+    }
+    return true;
+  }
+  AppFixture app;
+  Pty pty;
+};
+
+TEST(Console, TextAndHexModesForBothDialects) {
+  struct Case {
+    const char* model;
+    bool hex;
+    std::string text;
+    std::string sent;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"QM-31", false, "AT\r\n", "AT\r\n", "AT\r\n"},
+      {"QM-32", false, "AT", "AT", "\r\nAT\r\n"},
+      {"QM-32D", false, "", "", "\r\n\r\n"},
+      {"RZT-70", false, "AT+NAME?\r\nAT+PSWD?\r\n", "AT+NAME?\r\nAT+PSWD?\r\n", "AT+NAME?\r\nAT+PSWD?\r\n"},
+      {"QM-31D", true, "01 02 0a", "\x01\x02\x0a", "[01 02 0A]\r\n"},
+      {"QM-32D", true, "4154", "AT", "[41 54]\r\n"},
+      {"QM-31D", true, "1 2", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.text);
+    Open o(c.model);
+    o.app.form.CheckBoxCommandHex->SetChecked(c.hex);
+    o.app.form.MemoCommand->SetText(c.text);
+    o.app.form.ButtonSendCommand->UserClick();
+    EXPECT_EQ(o.Sent(c.sent.size()), c.sent);
+    if (!c.sent.empty()) EXPECT_EQ(o.Sent(0), "") << "nothing more";
+    EXPECT_EQ(o.Log(), c.log);
+    EXPECT_TRUE(o.AllRed());
+  }
+}
+
+TEST(Console, AfterAFailedRefreshHexStillLogsAndTextLogsNothing) {
+  Open o("QM-31D");
+  o.pty.CloseMaster();
+  o.app.form.MemoCommand->SetText("41");
+  o.app.form.CheckBoxCommandHex->SetChecked(true);
+  o.app.form.ButtonSendCommandClick();
+  ASSERT_EQ(o.app.messages, (std::vector<std::string>{"Port Error"}));
+  EXPECT_EQ(o.Log(), "");
+  o.app.form.ButtonSendCommandClick();  // the port is closed now
+  EXPECT_EQ(o.Log(), "[41]\r\n");
+  o.app.form.CheckBoxCommandHex->SetChecked(false);
+  o.app.form.ButtonSendCommandClick();
+  EXPECT_EQ(o.Log(), "[41]\r\n");
+}
+
+TEST(SppData, HeadersCarryTheLengthInBytes) {
+  struct Case {
+    std::string text;
+    int channel;  // -1: the SPP data button
+    std::string header;
+  };
+  const Case cases[] = {
+      {"hello", -1, "DATA=05,"},
+      {std::string(16, 'x'), -1, "DATA=10,"},
+      {"ab\r\ncd", -1, "DATA=06,"},
+      {std::string(255, 'z'), -1, "DATA=FF,"},
+      {"\xc0\xb6\xd1\xc0", -1, "DATA=04,"},
+      {"hello", 0, "SPP[0]=05,"},
+      {"hello", 1, "SPP[1]=05,"},
+      {"hello", 3, "SPP[3]=05,"},
+      {std::string(16, 'x'), 5, "SPP[5]=10,"},
+      {std::string(255, 'z'), 2, "SPP[2]=FF,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    Open o("VX-60");
+    auto& f = o.app.form;
+    if (c.channel < 0) {
+      f.MemoCommand->SetText(c.text);
+      f.ButtonSendSppData->UserClick();
+    } else {
+      f.MemoMultiSppSendData->SetText(c.text);
+      f.ComboBoxMultiSppSendDataChannel->SetItemIndex(c.channel);
+      f.ButtonMultiSppSendDataClick();
+    }
+    EXPECT_EQ(o.Sent(c.header.size() + c.text.size()), c.header + c.text);
+    EXPECT_EQ(o.Sent(0), "") << "no line end is sent";
+    EXPECT_EQ(o.Log(), c.header + c.text + "\r\n");
+    EXPECT_TRUE(o.AllRed());
+  }
+}
+
+TEST(SppData, EmptyTextOrNoTargetSendsNothingAndSkipsTheRefresh) {
+  Open o("VX-60");
+  auto& f = o.app.form;
+  o.pty.CloseMaster();  // a refresh would fail loudly
+  f.ButtonSendSppDataClick();
+  f.ButtonMultiSppSendDataClick();
+  f.MemoMultiSppSendData->SetText("data");
+  f.ComboBoxMultiSppSendDataChannel->SetItemIndex(-1);
+  f.ButtonMultiSppSendDataClick();
+  EXPECT_TRUE(o.app.messages.empty());
+  EXPECT_TRUE(f.PortOpen());
+  EXPECT_EQ(o.Log(), "");
+}
+
+TEST(SppData, ReadLinkInfoSendsTheSameQueryForEveryModel) {
+  for (const char* model : {"VX-15", "QM-32D", ""}) {
+    Open o(model);
+    o.app.form.ButtonReadLinkInfoClick();
+    EXPECT_EQ(o.Sent(8), "AT+LSC\r\n");
+  }
+}
+
+TEST(PioSlots, ReadEmptiesAndQueriesWriteSendsTwentyOneTexts) {
+  Open o("VX-60");
+  auto& f = o.app.form;
+  std::string expected;
+  for (int n = 1; n <= 7; ++n) {
+    f.Find("EditHidKey" + std::to_string(n) + "Command")->SetText("old");
+    expected += "AT+HIDKEY" + std::to_string(n) + "?\r\n";
+  }
+  f.ButtonReadHidKeyCommand->UserClick();
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(f.Find("EditHidKey" + std::to_string(n) + "Command")->Text(), "");
+  EXPECT_EQ(o.Sent(expected.size()), expected);
+  // The replies fill the slots through the parser.
+  o.pty.Write("+HIDKEY2:AT+KEY=2\r\nOK\r\n+HIDKEY7:\r\nOK\r\n");
+  ASSERT_TRUE(o.app.PumpUntil([&] { return o.app.replies.size() == 4; }));
+  EXPECT_EQ(f.EditHidKey2Command->Text(), "AT+KEY=2");
+
+  o.app.form.ButtonClearMemoClick();
+  const std::string slot3(400, 'k');  // long slots still go out whole
+  f.EditHidKey3Command->SetText(slot3);
+  f.EditHidKey5Command->SetText(std::string(700, 'q'));
+  f.ButtonWriteHidKeyCommand->UserClick();
+  expected.clear();
+  for (int n = 1; n <= 7; ++n) {
+    expected += "AT+HIDKEY" + std::to_string(n) + "=" + f.Find("EditHidKey" + std::to_string(n) + "Command")->Text() +
+                "\r\n";
+  }
+  EXPECT_EQ(o.Sent(expected.size()), expected);
+  EXPECT_EQ(o.Log(), expected);
+}
+
+TEST(PioSlots, WithThePortClosedReadStillEmptiesTheSlots) {
+  AppFixture app;
+  app.form.FormCreate();
+  app.form.EditHidKey1Command->SetText("x");
+  app.form.ButtonReadHidKeyCommandClick();
+  app.form.ButtonWriteHidKeyCommandClick();
+  EXPECT_EQ(app.form.EditHidKey1Command->Text(), "");
+  EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
+}
+
+}  // namespace
