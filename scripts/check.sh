@@ -8,13 +8,26 @@ bash scripts/deps.sh
 JOBS=${JOBS:-2}
 export QT_QPA_PLATFORM=offscreen
 
+# Configures and builds one variant quietly; shows the build's end if it fails.
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.log" 2>&1 && ninja -C "$dir" -j "$JOBS" >>"$dir.log" 2>&1 || {
+    tail -n 60 "$dir.log"
+    echo "build of $dir failed" >&2
+    exit 1
+  }
+}
+
 # The link worker and its peers under the thread sanitizer.
-cmake -S . -B build-tsan -G Ninja -DTW_SANITIZE=thread -DTW_LINK_ONLY=ON -DTW_BENCH=OFF >/dev/null
-ninja -C build-tsan -j "$JOBS" >/dev/null
+build build-tsan -DTW_SANITIZE=thread -DTW_LINK_ONLY=ON -DTW_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$JOBS" --timeout 300
 
-# Everything, with every check on.
-cmake -S . -B build -G Ninja -DTW_BENCH=ON >/dev/null
-ninja -C build -j "$JOBS"
+# Everything under the address and undefined-behaviour sanitizers.
+build build-asan -DTW_SANITIZE=address -DTW_LINK_ONLY=OFF -DTW_BENCH=OFF
+ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
+
+# Everything, as it ships, with the benchmarks built too.
+build build -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=ON
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300

@@ -110,8 +110,12 @@ TEST(Protocol, ReadEditWriteReadRoundTripForEveryModel) {
       EXPECT_EQ(state.at("name"), "Edited");
       EXPECT_EQ(state.at("pin"), "97531");
       EXPECT_EQ(state.at("led"), "1");
-      if (!bare) EXPECT_EQ(state.at("bind"), "7777:88:999999");
-      if (c.read.count("EditBleMasterScanUUID")) EXPECT_EQ(state.at("lemscanuuid"), "FFF0");
+      if (!bare) {
+        EXPECT_EQ(state.at("bind"), "7777:88:999999");
+      }
+      if (c.read.count("EditBleMasterScanUUID")) {
+        EXPECT_EQ(state.at("lemscanuuid"), "FFF0");
+      }
 
       // Read back: the form shows the module's new state.
       w.Type("EditDeviceName", "");

@@ -213,7 +213,9 @@ TEST(Defaults, EachModelFillsItsFactorySettings) {
     for (tw::ui::Control* c : f.GroupBoxWorkRole->Children()) {
       auto* r = static_cast<tw::ui::RadioButton*>(c);
       rolesChecked += r->Checked();
-      if (r->Checked()) EXPECT_EQ(r->Name(), d.role);
+      if (r->Checked()) {
+        EXPECT_EQ(r->Name(), d.role);
+      }
     }
     EXPECT_EQ(rolesChecked, d.role[0] ? 1 : 0);
     EXPECT_TRUE(f.FindAs<tw::ui::RadioButton>(d.linkMode)->Checked());

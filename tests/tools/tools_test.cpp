@@ -101,7 +101,9 @@ TEST(Console, TextAndHexModesForBothDialects) {
     o.app.form.MemoCommand->SetText(c.text);
     o.app.form.ButtonSendCommand->UserClick();
     EXPECT_EQ(o.Sent(c.sent.size()), c.sent);
-    if (!c.sent.empty()) EXPECT_EQ(o.Sent(0), "") << "nothing more";
+    if (!c.sent.empty()) {
+      EXPECT_EQ(o.Sent(0), "") << "nothing more";
+    }
     EXPECT_EQ(o.Log(), c.log);
     EXPECT_TRUE(o.AllRed());
   }
