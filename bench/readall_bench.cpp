@@ -293,7 +293,7 @@ Run ReadAllOnce(const std::string& model, const std::string& baud) {
       if (r.colour == tw::ui::clRed) run.logSent += long(r.length);
       if (r.colour == tw::ui::clBlue) run.logReceived += long(r.length);
     }
-    if (tw::link::DialectOfModel(model) == tw::link::Dialect::Bare) run.logSent -= 4L * (run.steps + 1);
+    if (tw::protocol::DialectOf(model) == tw::link::Dialect::Bare) run.logSent -= 4L * (run.steps + 1);
 
     form.FormDestroy();
     // What the worker posted before it stopped runs while the form is

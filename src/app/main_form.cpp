@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/port_list.h"
+#include "protocol/catalogue.h"
 #include "platform/ui/gbk.h"
 
 namespace tw::app {
@@ -117,7 +118,6 @@ void TForm1::FormDestroy() {
 // ---------------------------------------------------------------- port
 
 void TForm1::GetCommPortList(ui::ComboBox& list) {
-  list.SetItems({});
   list.SetItems(env_.listPorts());
 }
 
@@ -156,7 +156,7 @@ void TForm1::ButtonOpenPortClick() {
 
   int baud = SelectedBaudRate();
   std::string port = ComboBoxUartPort->Text();
-  if (!Link->OpenPort(port, baud, link::DialectOfModel(ComboBoxModelNo->Text()))) return;
+  if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) return;
 
   ButtonOpenPort->SetText(PortButtonCaption(true).In(ChosenLanguage()));
   for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
@@ -174,7 +174,7 @@ bool TForm1::RefreshPort() {
   if (!PortOpen()) return true;
   Link->ClosePort();
   int baud = SelectedBaudRate();
-  if (!Link->OpenPort(ComboBoxUartPort->Text(), baud, link::DialectOfModel(ComboBoxModelNo->Text()))) {
+  if (!Link->OpenPort(ComboBoxUartPort->Text(), baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
     ShowMessage(PortErrorText().In(ChosenLanguage()));
     return false;
   }

@@ -21,10 +21,6 @@ Delivery MakeDelivery(Delivery::Kind kind, const std::uint8_t* bytes, int length
 
 }  // namespace
 
-Dialect DialectOfModel(std::string_view modelText) {
-  return (modelText == "QM-32D" || modelText == "QM-32") ? Dialect::Bare : Dialect::Crlf;
-}
-
 int FindText(const std::uint8_t* block, const char* text, int length) {
   const std::size_t m = std::strlen(text);
   if (static_cast<long long>(m) > length) return -1;

@@ -21,9 +21,6 @@ namespace tw::link {
 // How the module ends its answers: CR LF lines, or nothing at all.
 enum class Dialect : std::uint8_t { Crlf, Bare };
 
-// Bare for exactly "QM-32D" and "QM-32", CRLF for any other text.
-Dialect DialectOfModel(std::string_view modelText);
-
 // First position of `text` inside the first `length` bytes of `block`, or -1.
 int FindText(const std::uint8_t* block, const char* text, int length);
 // Byte comparison over the prefix's length (reads that many bytes of data).

@@ -33,7 +33,7 @@ bool Applies(panel::Cell cell, bool portOpen, bool& enabled) {
 
 void TForm1::ComboBoxModelNoChange() {
   const std::string text = ComboBoxModelNo->Text();
-  if (Link) Link->SetDialect(link::DialectOfModel(text));
+  if (Link) Link->SetDialect(protocol::DialectOf(text));
   if (const protocol::ModelInfo* model = protocol::FindModel(text)) {
     const std::size_t column = panel::Column(model->model);
     for (const panel::LayoutRow& row : panel::LayoutTable()) {

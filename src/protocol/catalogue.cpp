@@ -280,6 +280,11 @@ constexpr ModelInfo kModels[] = {
 
 std::span<const ModelInfo> Catalogue() { return kModels; }
 
+link::Dialect DialectOf(std::string_view text) {
+  const ModelInfo* m = FindModel(text);
+  return m ? m->dialect : Dialect::Crlf;
+}
+
 const ModelInfo* FindModel(std::string_view text) {
   for (const ModelInfo& m : kModels) {
     if (text == m.name) return &m;

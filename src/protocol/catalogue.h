@@ -84,6 +84,9 @@ struct ModelInfo {
 std::span<const ModelInfo> Catalogue();
 // The model whose name equals `text` exactly (case and whole text), or null.
 const ModelInfo* FindModel(std::string_view text);
+// The dialect the link frames by for a selector text: the model's, or CRLF
+// when the text names no model.
+link::Dialect DialectOf(std::string_view text);
 
 // A bind address goes out with every ':' turned into ','. The conversion
 // has room for 49 characters; a longer address is cut to its first 49.

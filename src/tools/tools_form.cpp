@@ -16,11 +16,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool BareDialect(const std::string& model) {
-  const protocol::ModelInfo* m = protocol::FindModel(model);
-  return m && m->dialect == link::Dialect::Bare;
-}
-
 // "DATA=%02X," and its kin: the data's length in bytes, a line break
 // counting as its CR LF.
 std::string Header(const char* format, std::size_t length) {
@@ -72,7 +67,7 @@ void TForm1::ButtonSendCommandClick() {
   }
   // The text goes out as typed; a bare-dialect command gets its line
   // breaks in the log only.
-  const bool bare = BareDialect(ComboBoxModelNo->Text());
+  const bool bare = protocol::DialectOf(ComboBoxModelNo->Text()) == link::Dialect::Bare;
   if (bare) LogText("\r\n", ui::clRed);
   SendText(MemoCommand->Text().c_str());
   if (bare) LogText("\r\n", ui::clRed);

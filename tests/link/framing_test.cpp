@@ -213,19 +213,5 @@ TEST(ByteStrings, StartsWith) {
   }
 }
 
-TEST(ByteStrings, DialectOfModel) {
-  struct Case {
-    const char* model;
-    Dialect dialect;
-  };
-  for (const Case c : {Case {"QM-32D", Dialect::Bare}, Case {"QM-32", Dialect::Bare},
-                       Case {"QM-31", Dialect::Crlf}, Case {"QM-32DX", Dialect::Crlf},
-                       Case {"QM-32 ", Dialect::Crlf}, Case {"qm-32", Dialect::Crlf},
-                       Case {"", Dialect::Crlf}}) {
-    SCOPED_TRACE(c.model);
-    EXPECT_EQ(DialectOfModel(c.model), c.dialect);
-  }
-}
-
 }  // namespace
 }  // namespace tw::link
