@@ -19,6 +19,10 @@ build() {
   }
 }
 
+# Tests clean up after themselves: what they leave in /tmp is a fault.
+tmp_listing() { ls -A /tmp | grep -v -E '^\.(X11|ICE|font|XIM)-unix$' | sort; }
+tmp_before=$(tmp_listing)
+
 # The link worker and its peers under the thread sanitizer.
 build build-tsan -DTW_SANITIZE=thread -DTW_LINK_ONLY=ON -DTW_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -31,3 +35,10 @@ ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
 # Everything, as it ships, with the benchmarks built too.
 build build -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=ON
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300
+
+left=$(comm -13 <(echo "$tmp_before") <(tmp_listing))
+if [ -n "$left" ]; then
+  echo "the tests left this in /tmp:" >&2
+  echo "$left" >&2
+  exit 1
+fi

@@ -21,14 +21,19 @@ constexpr std::array kModels{
              "1234:56:a31000", "QM31-V2.0", "0", "1F00", "2,1,30", "1"},
     ModelDef{"QM-32", Dialect::Bare, kCore | kBareUart, "SM",
              "1234:56:a32000", "QM32-V1.2", "S", "", "", ""},
-    ModelDef{"RZT-70", Dialect::Crlf, kClassicModule | kBle, "01234567AB",
+    ModelDef{"RZT-70", Dialect::Crlf, kClassicModule | kBle | kHid, "01234567AB",
              "1234:56:b70000", "RZT70-V3.1", "0", "0540", "2,1,30", "1"},
     ModelDef{"VX-15", Dialect::Crlf, kClassicModule | kMulti, "0123456789",
              "1234:56:c15000", "VX15-V1.6", "9", "1F00", "2,10,30", "0"},
-    ModelDef{"VX-60", Dialect::Crlf, kClassicModule | kBle | kPio,
+    ModelDef{"VX-60", Dialect::Crlf, kClassicModule | kBle | kPio | kHid,
              "01234567AB", "1234:56:c60000", "VX60-V2.2", "A", "0540",
              "2,1,30", "1"},
 };
+
+// HID frames are read on the CRLF receive path only.
+static_assert(std::none_of(kModels.begin(), kModels.end(), [](const ModelDef& m) {
+  return m.dialect == Dialect::Bare && (m.groups & kHid) != 0;
+}));
 
 constexpr std::string_view kNoAddress = "0000:00:000000";
 

@@ -16,7 +16,8 @@ namespace tw::sim {
 
 enum class Dialect { Crlf, Bare };
 
-// Settings come in groups; a model has a group entirely or not at all.
+// Settings and commands come in groups; a model has a group entirely or not
+// at all.
 enum Group : unsigned {
   kCore = 1u << 0,      // name, address, version, PIN, role, LED
   kClassic = 1u << 1,   // class, IAC, link mode, bind, inquiry mode, state, UART
@@ -24,6 +25,7 @@ enum Group : unsigned {
   kMulti = 1u << 3,     // five Multi-SPP bind addresses, link information
   kPio = 1u << 4,       // seven PIO HID command slots
   kBareUart = 1u << 5,  // one-character baud code and parity letter
+  kHid = 1u << 6,       // binary HID frames among the commands; no settings
 };
 
 struct ModelDef {

@@ -5,12 +5,22 @@
 #include <cstdio>
 #include <utility>
 
+#include "sim/hid_frame.h"
+
 namespace tw::sim {
 namespace {
 
 constexpr std::string_view kOk = "OK\r\n";
 constexpr std::string_view kError = "ERROR\r\n";
 constexpr std::string_view kNotSupported = "NOT SUPPORT";
+
+bool IsHexDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+}  // namespace
 
 std::string Printable(std::string_view bytes) {
   std::string out;
@@ -27,14 +37,6 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-bool IsHexDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-  });
-}
-
-}  // namespace
-
 Module::Module(const ModelDef& model, Values values, Millis barePause)
     : model_(model), values_(std::move(values)), barePause_(barePause) {}
 
@@ -43,8 +45,11 @@ std::string Module::Receive(std::string_view bytes, Millis now) {
 }
 
 std::string Module::Advance(Millis now) {
-  if (model_.dialect != Dialect::Bare || input_.empty() || now - lastInput_ < barePause_)
+  if (model_.dialect == Dialect::Crlf) {
+    DropStalledFrame(now);
     return {};
+  }
+  if (input_.empty() || now - lastInput_ < barePause_) return {};
   std::string command = std::move(input_);
   input_.clear();
   return RunBare(command, now);
@@ -52,6 +57,7 @@ std::string Module::Advance(Millis now) {
 
 std::optional<Millis> Module::NextDeadline() const {
   if (model_.dialect == Dialect::Bare && !input_.empty()) return lastInput_ + barePause_;
+  if (InFrame()) return lastInput_ + kFrameStall;
   return std::nullopt;
 }
 
@@ -60,6 +66,7 @@ bool Module::TakeChanged() { return std::exchange(changed_, false); }
 std::vector<std::string> Module::TakeNotes() { return std::exchange(notes_, {}); }
 
 std::string Module::ReceiveCrlf(std::string_view bytes, Millis now) {
+  DropStalledFrame(now);
   std::string out;
   std::size_t ignored = 0;
   for (char c : bytes) {
@@ -76,7 +83,14 @@ std::string Module::ReceiveCrlf(std::string_view bytes, Millis now) {
       continue;
     }
     input_ += c;
-    if (input_.ends_with("\r\n")) {
+    lastInput_ = now;
+    if (InFrame()) {
+      // Anything goes inside a frame, CR LF included: only its length ends it.
+      if (input_.size() >= hid::kHeaderSize && input_.size() == hid::FrameSize(input_)) {
+        HidNote(hid::Describe(input_));
+        input_.clear();
+      }
+    } else if (input_.ends_with("\r\n")) {
       std::string line = input_.substr(0, input_.size() - 2);
       input_.clear();
       out += RunCrlf(line, now);
@@ -135,6 +149,24 @@ bool Module::StartDataIfHeader() {
   if (dataLeft_ == 0) Note("empty data for target " + std::to_string(target));
   input_.clear();
   return true;
+}
+
+// input_ always begins where a command would, so its start marks open a frame.
+bool Module::InFrame() const {
+  return (model_.groups & kHid) != 0 && input_.starts_with(hid::kStartMarks);
+}
+
+void Module::DropStalledFrame(Millis now) {
+  if (!InFrame() || now - lastInput_ < kFrameStall) return;
+  HidNote(hid::Incomplete(input_));
+  input_.clear();
+}
+
+void Module::HidNote(std::string text) {
+  if (hidLog_.size() == kHidLogLimit)
+    hidLog_.erase(hidLog_.begin(), hidLog_.begin() + kHidLogLimit / 2);
+  hidLog_.push_back(text);
+  Note(std::move(text));
 }
 
 bool Module::Store(const SettingDef& setting, std::string_view value) {

@@ -23,6 +23,10 @@ class Module {
   static constexpr Millis kResetSilence{200};
   // A CRLF line that grows past this without its end is thrown away.
   static constexpr std::size_t kLineLimit = 1024;
+  // A HID frame whose next byte is this late is dropped as incomplete.
+  static constexpr Millis kFrameStall{1000};
+  // HidLog keeps at most this many lines; the older half goes when full.
+  static constexpr std::size_t kHidLogLimit = 4096;
 
   // `barePause`: how long the input must rest before a bare-dialect command
   // counts as complete, since nothing on the wire ends it.
@@ -39,16 +43,21 @@ class Module {
   const Values& values() const { return values_; }
   // True once after each stored setting, so the caller can save the state.
   bool TakeChanged();
-  // Human-readable remarks for the trace (data received, input ignored).
+  // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
   // "SPP[0]=" (all links), 1..5 the Multi-SPP links.
   const std::string& LastData(std::size_t target) const { return lastData_.at(target); }
+  // Every HID frame received so far (see kHidLogLimit), as its note reads.
+  const std::vector<std::string>& HidLog() const { return hidLog_; }
 
  private:
   std::string ReceiveCrlf(std::string_view bytes, Millis now);
   std::string ReceiveBare(std::string_view bytes, Millis now);
   bool StartDataIfHeader();
+  bool InFrame() const;
+  void DropStalledFrame(Millis now);
+  void HidNote(std::string text);
   std::string RunCrlf(std::string_view line, Millis now);
   std::string RunBare(std::string_view command, Millis now);
   bool Store(const SettingDef& setting, std::string_view value);
@@ -66,6 +75,10 @@ class Module {
   std::array<std::string, 6> lastData_;
   bool changed_ = false;
   std::vector<std::string> notes_;
+  std::vector<std::string> hidLog_;
 };
+
+// Printable ASCII as is, any other byte as \xNN: how notes quote bytes.
+std::string Printable(std::string_view bytes);
 
 }  // namespace tw::sim

@@ -44,10 +44,8 @@ bool SerialPort::Open(const std::string& path) {
   return true;
 }
 
-bool SerialPort::Configure(int baud) {
-  if (fd_ < 0 || baud <= 0) return false;
-  termios t {};
-  if (::tcgetattr(fd_, &t) != 0) return false;
+LineSettings LineSettingsFrom(const termios& current) {
+  termios t = current;
   ::cfmakeraw(&t);
   // Nothing of the driver's own processing may touch the module's bytes:
   // no XON/XOFF, no CR mapping, no parity marking, no echo.
@@ -58,12 +56,19 @@ bool SerialPort::Configure(int baud) {
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  bool ok = ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  // Some modules reset or change mode on DTR/RTS.
+  return {t, TIOCM_DTR | TIOCM_RTS};
+}
+
+bool SerialPort::Configure(int baud) {
+  if (fd_ < 0 || baud <= 0) return false;
+  termios current {};
+  if (::tcgetattr(fd_, &current) != 0) return false;
+  LineSettings line = LineSettingsFrom(current);
+  bool ok = ::tcsetattr(fd_, TCSANOW, &line.attributes) == 0;
   ok = tw_set_custom_baud(fd_, baud) == 0 && ok;
-  // Some modules reset or change mode on DTR/RTS. A pseudo-terminal has no
-  // modem lines and answers ENOTTY, which is fine.
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  ::ioctl(fd_, TIOCMBIC, &lines);
+  // A pseudo-terminal has no modem lines and answers ENOTTY, which is fine.
+  ::ioctl(fd_, TIOCMBIC, &line.modemLinesToClear);
   return ok;
 }
 

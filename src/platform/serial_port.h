@@ -1,10 +1,21 @@
 // A serial port on plain termios: real devices and pseudo-terminals alike.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 #include <string>
 
 namespace tw::platform {
+
+// What Configure asks of the driver, worked out apart from any device so it
+// can be checked exactly: a pseudo-terminal forces some of it (CS8) and
+// ignores the rest, so a real line would be the first to notice a mistake.
+struct LineSettings {
+  termios attributes;  // 8 data bits, no parity, 1 stop bit, raw, no flow control
+  int modemLinesToClear;  // TIOCM_* bits driven low after the settings
+};
+LineSettings LineSettingsFrom(const termios& current);
 
 class SerialPort {
  public:

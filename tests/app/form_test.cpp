@@ -2,12 +2,14 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/captions.h"
 #include "app_fixture.h"
 #include "platform/ui/gbk.h"
 
 using tw::test::AppFixture;
+using tw::test::Pty;
 using tw::test::Utf8;
 using tw::ui::GbkFromUtf8;
 
@@ -55,47 +57,68 @@ TEST(StartUp, NoPortsMeansNothingSelected) {
   EXPECT_EQ(app.form.ComboBoxUartPort->ItemIndex(), -1);
 }
 
-TEST(Captions, EveryRowNamesAControlAndCaptionsFollowTheLanguage) {
-  AppFixture app;
-  app.form.FormCreate();
-  for (const auto& row : tw::app::CaptionTable()) {
-    EXPECT_TRUE(row.control[0] == '\0' || app.form.Find(row.control)) << row.control;
-  }
+// Every caption of both languages against a table written out by hand, so a
+// changed word in any row is caught, not just in a sample.
+TEST(Captions, EveryCaptionOfBothLanguagesMatchesTheWrittenOutTable) {
   struct Row {
     const char* control;
+    const char* state;  // "open"/"closed" (port), "narrow"/"extended" (window), "" always
     const char* english;
     const char* chinese;
   };
-  // A sample across the table, written out here by hand.
-  const Row rows[] = {
-      {"GroupBoxPortSetting", "Uart Settings", "端口设置"},
-      {"LabelPortSelected", "Choose Port:", "选择端口:"},
-      {"RadioButtonSppBleHidSlave", "SPP+BLE+HID Slave", "SPP+BLE+HID从"},
-      {"RadioButtonLinkModeLoopback", "Loopback", "回环角色"},
-      {"LabelLastUsedDeviceAddress", "Last Connected Device Address:", "最近使用过的蓝牙设备地址:"},
-      {"LabelBleMasterScanUUID", "BLE Scan Service UUID:", "BLE查寻服务UUID:"},
-      {"ButtonReadAllInfo", "Read All", "读取模块信息"},
-      {"ButtonHidSendMouse", "Send Hid Mouse", "发送光标移动"},
-      {"", "Tarnwick V2.1.9", "Tarnwick V2.1.9"},
-      {"LabelMBindAddress5", "Bind Address 5#", "绑定地址5#"},
-      {"CheckBoxCommandHex", "HEX", "16进制"},
-      {"ButtonWriteHidKeyCommand", "Write HID Command", "设置HID指令"},
-      {"ButtonOpenPort", "Open", "打开端口"},
-      {"ButtonExtend", "Extend>>", "扩展>>"},
-      // Never changed by either language.
-      {"GroupBoxLanguage", "Language", "Language"},
-      {"RadioButtonLanguageChinese", "中文", "中文"},
-      {"GroupBoxBleSlave", "BLE Slave", "BLE Slave"},
-      {"GroupBoxHid", "HID", "HID"},
-      {"LabelHidKey3", "PIO3：", "PIO3："},
-      {"Label3", "×", "×"},
-      {"ButtonSendSppData", "发送数据", "发送数据"},
+  const Row expected[] = {
+#include "captions_expected.inc"
   };
-  app.form.RadioButtonLanguageChinese->UserClick();
-  for (const Row& r : rows) EXPECT_EQ(Caption(app, r.control), r.chinese) << r.control;
-  EXPECT_FALSE(app.form.RadioButtonLanguageEnglish->Checked());
-  app.form.RadioButtonLanguageEnglish->UserClick();
-  for (const Row& r : rows) EXPECT_EQ(Caption(app, r.control), r.english) << r.control;
+  auto shown = [](tw::app::TForm1& f, const Row& r) {
+    tw::ui::Control* c = r.control[0] ? f.Find(r.control) : &f;
+    return c ? Utf8(c->Text()) : std::string("<no control>");
+  };
+  // Rows that depend on a state are checked in that state.
+  for (const char* state : {"closed", "open", "narrow", "extended"}) {
+    for (bool chinese : {true, false}) {
+      SCOPED_TRACE(std::string(state) + (chinese ? " zh" : " en"));
+      AppFixture app;
+      Pty pty;
+      app.ports = {pty.Path()};
+      app.form.FormCreate();
+      if (std::string_view(state) == "open") app.form.ButtonOpenPort->UserClick();
+      if (std::string_view(state) == "extended") app.form.ButtonExtend->UserClick();
+      (chinese ? app.form.RadioButtonLanguageChinese : app.form.RadioButtonLanguageEnglish)->UserClick();
+      app.form.ApplyLanguage();
+      for (const Row& r : expected) {
+        const std::string_view when = r.state;
+        const bool portRow = when == "open" || when == "closed", widthRow = when == "narrow" || when == "extended";
+        if ((portRow || widthRow) && when != state) continue;
+        EXPECT_EQ(shown(app.form, r), chinese ? r.chinese : r.english) << "caption of '" << r.control << "'";
+      }
+    }
+  }
+  // The program's table has exactly these rows, in this order.
+  const auto& table = tw::app::CaptionTable();
+  ASSERT_EQ(table.size(), std::size(expected));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_STREQ(table[i].control, expected[i].control) << "row " << i;
+    EXPECT_EQ(Utf8(table[i].english), expected[i].english) << "row " << i;
+    EXPECT_EQ(Utf8(table[i].chinese), expected[i].chinese) << "row " << i;
+  }
+}
+
+TEST(Captions, ControlsOutsideTheTableKeepTheirDesignCaptionsInBothLanguages) {
+  AppFixture app;
+  app.form.FormCreate();
+  struct Row {
+    const char* control;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"GroupBoxLanguage", "Language"}, {"RadioButtonLanguageChinese", "中文"}, {"GroupBoxBleSlave", "BLE Slave"},
+      {"GroupBoxHid", "HID"},           {"LabelHidKey3", "PIO3："},             {"Label3", "×"},
+      {"ButtonSendSppData", "发送数据"},
+  };
+  for (auto* language : {app.form.RadioButtonLanguageChinese, app.form.RadioButtonLanguageEnglish}) {
+    language->UserClick();
+    for (const Row& r : rows) EXPECT_EQ(Caption(app, r.control), r.caption) << r.control;
+  }
   // Chinese captions are GBK bytes in the form.
   app.form.RadioButtonLanguageChinese->UserClick();
   EXPECT_EQ(app.form.ButtonOpenPort->Text(), "\xb4\xf2\xbf\xaa\xb6\xcb\xbf\xda");

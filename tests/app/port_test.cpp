@@ -149,6 +149,25 @@ TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
   }
 }
 
+// The rate is read off the open line right after the pick, before anything
+// could reopen the port with the new selection.
+TEST(BaudRate, APickTakesEffectOnTheOpenPortAtOnceAndAClosedPortStaysClosed) {
+  AppFixture app;
+  Pty pty;
+  app.ports = {pty.Path()};
+  app.form.FormCreate();
+  app.form.ComboBoxBaudrate->UserPick(6);  // 115200, port closed
+  EXPECT_FALSE(app.form.PortOpen());
+  app.form.ButtonOpenPort->UserClick();
+  ASSERT_TRUE(app.form.PortOpen());
+  EXPECT_EQ(pty.Rate(), 115200);
+  for (int index : {13, 0, 9}) {
+    app.form.ComboBoxBaudrate->UserPick(index);
+    EXPECT_EQ(pty.Rate(), std::stoi(app.form.ComboBoxBaudrate->Text())) << "picked " << index;
+  }
+  EXPECT_TRUE(app.errors.empty());
+}
+
 TEST(RefreshPort, ReopensWithTheCurrentSelectionsAndKeepsWorking) {
   AppFixture app;
   Pty pty;

@@ -19,11 +19,16 @@ using tw::test::Utf8;
 
 namespace {
 
+// Never follows a link and stops at 1 MiB: a save that goes wrong can leave
+// the settings path as a link to a device that never ends (/dev/full), and
+// the test must then fail, not read forever.
 std::string ReadFile(const std::string& path) {
+  if (std::filesystem::is_symlink(path)) return "<a link to " + std::filesystem::read_symlink(path).string() + ">";
   std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text(1u << 20, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
 }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -232,6 +237,7 @@ TEST(Settings, ARefusedWriteReportsItsValueAndKeepsTheOldFile) {
   app.form.FormCreate();
   app.form.Guard([&] { app.form.FormDestroy(); });
   EXPECT_EQ(app.errors, (std::vector<std::string>{"Failed to set data for 'ComboBoxUartPort'"}));
+  ASSERT_FALSE(std::filesystem::is_symlink(path)) << "the failed new file was renamed over the settings";
   EXPECT_EQ(ReadFile(path), FileWith());
   EXPECT_FALSE(app.form.PortOpen());
 }

@@ -28,10 +28,18 @@
 
 namespace tw::e2e {
 
+// Inside the run's own runtime directory, so even a directory a failed
+// test could not remove leaves with the run.
 std::string TempDirectory() {
-  char tmpl[] = "/tmp/tarnwick-e2e-dir-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  std::string tmpl = std::string(runtime && runtime[0] == '/' ? runtime : "/tmp") + "/tarnwick-e2e-dir-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
   return tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
 }
 
 namespace {
@@ -135,13 +143,22 @@ void Window::Pick(const char* name, const QString& item) {
   auto* combo = Widget<QComboBox>(name);
   if (!combo) throw std::runtime_error(std::string("no combo ") + name);
   combo->showPopup();  // the list drops down: the program may refill it
+  QAbstractItemView* view = combo->view();
+  // The open list follows the pointer: a pointer event still on its way
+  // (the window system delivers them late under load) would move the
+  // highlighted row after it was set. Let them all arrive first.
+  QTest::qWaitForWindowExposed(view->window());
   QApplication::processEvents();
   int index = combo->findText(item);
   if (index < 0) throw std::runtime_error("no item " + item.toStdString() + " in " + name);
-  QAbstractItemView* view = combo->view();
   view->setCurrentIndex(combo->model()->index(index, 0));
   QTest::keyClick(view, Qt::Key_Return);
   QApplication::processEvents();
+  // A pick that did not take would show up much later as a wrong restored
+  // setting; say so here.
+  if (combo->currentText() != item || view->window()->isVisible())
+    throw std::runtime_error("picking " + item.toStdString() + " in " + name + " selected " +
+                             combo->currentText().toStdString());
 }
 
 void Window::Type(const char* name, const QString& text) {

@@ -65,4 +65,15 @@ class Window {
 
 std::string TempDirectory();
 
+// A scratch directory removed with its owner: declared before the windows
+// that write into it, it outlives them, so a window's settings, saved as it
+// closes, are never written after the directory is gone.
+struct ScratchDir {
+  std::string path = TempDirectory();
+  ScratchDir() = default;
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+};
+
 }  // namespace tw::e2e

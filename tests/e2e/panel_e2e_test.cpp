@@ -10,7 +10,7 @@
 #include "e2e_fixture.h"
 
 using tw::e2e::SimModule;
-using tw::e2e::TempDirectory;
+using tw::e2e::ScratchDir;
 using tw::e2e::Window;
 
 namespace {
@@ -18,7 +18,8 @@ namespace {
 const char* const kModels[] = {"QM-31D", "QM-32D", "QM-31", "QM-32", "RZT-70", "VX-15", "VX-60"};
 
 TEST(Panel, ChoosingAModelGreysWhatItDoesNotOffer) {
-  const std::string dir = TempDirectory();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   {
     Window w(dir + "/settings");
     // One control of each kind of row, enabled per model in the selector's order.
@@ -55,11 +56,11 @@ TEST(Panel, ChoosingAModelGreysWhatItDoesNotOffer) {
     w.Click("ButtonExtend");
     EXPECT_EQ(w.window->width(), 712);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Panel, QuitAndRestartKeepsTheSelectionsAndTexts) {
-  const std::string dir = TempDirectory();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   SimModule a("QM-31D"), b("VX-60");
   {
     Window w(dir + "/settings");
@@ -88,7 +89,6 @@ TEST(Panel, QuitAndRestartKeepsTheSelectionsAndTexts) {
     // RZT-70's defaults replace the restored UUIDs.
     EXPECT_EQ(w.Text("EditBleSlaveAdvUUID"), "FFE0");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "e2e_fixture.h"
 
 using tw::e2e::SimModule;
-using tw::e2e::TempDirectory;
+using tw::e2e::ScratchDir;
 using tw::e2e::Window;
 
 namespace {
@@ -78,7 +78,8 @@ void WriteAll(Window& w) {
 TEST(Protocol, ReadEditWriteReadRoundTripForEveryModel) {
   for (const ModelCase& c : Cases()) {
     SCOPED_TRACE(c.model);
-    const std::string dir = TempDirectory();
+    const ScratchDir scratch;
+    const std::string& dir = scratch.path;
     std::vector<std::string> options;
     if (c.chunk[0]) options = {"--chunk", c.chunk};
     SimModule sim(c.model, options, c.state);
@@ -126,12 +127,12 @@ TEST(Protocol, ReadEditWriteReadRoundTripForEveryModel) {
       EXPECT_TRUE(w.errors.empty());
       EXPECT_TRUE(w.messages.empty());
     }
-    std::filesystem::remove_all(dir);
   }
 }
 
 TEST(Protocol, Qm32WritesSixSettingsWithoutReadAll) {
-  const std::string dir = TempDirectory();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   SimModule sim("QM-32");
   {
     Window w(dir + "/settings");
@@ -151,7 +152,6 @@ TEST(Protocol, Qm32WritesSixSettingsWithoutReadAll) {
     EXPECT_FALSE(w.Widget("ButtonReadAllInfo")->isEnabled());
     EXPECT_TRUE(w.Widget("ButtonWriteAllInfo")->isEnabled());
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include "e2e_fixture.h"
 
 using tw::e2e::SimModule;
-using tw::e2e::TempDirectory;
+using tw::e2e::ScratchDir;
 using tw::e2e::Window;
 
 namespace {
 
 TEST(Spine, OpenASimulatedPortGetABlueReplyCloseAndFollowTheLanguage) {
-  const std::string dir = TempDirectory();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   SimModule sim("QM-31D");
   {
     Window w(dir + "/settings");
@@ -40,11 +41,11 @@ TEST(Spine, OpenASimulatedPortGetABlueReplyCloseAndFollowTheLanguage) {
     EXPECT_EQ(w.Text("ButtonOpenPort"), "Open");
     EXPECT_TRUE(w.errors.empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Spine, APortHeldByAnotherWindowDoesNotOpen) {
-  const std::string dir = TempDirectory();
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   SimModule sim("QM-31");
   {
     Window first(dir + "/a");
@@ -58,7 +59,6 @@ TEST(Spine, APortHeldByAnotherWindowDoesNotOpen) {
     EXPECT_EQ(second.Text("ButtonOpenPort"), "Open");
     EXPECT_TRUE(second.messages.empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

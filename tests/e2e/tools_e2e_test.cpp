@@ -7,7 +7,7 @@
 #include "e2e_fixture.h"
 
 using tw::e2e::SimModule;
-using tw::e2e::TempDirectory;
+using tw::e2e::ScratchDir;
 using tw::e2e::Window;
 
 namespace {
@@ -26,12 +26,11 @@ std::string Hex(const std::string& bytes) {
 // Tarnwick on a simulated module of `model`, port open.
 struct Session {
   Session(const char* model, const std::string& state = "")
-      : dir(TempDirectory()), sim(model, {}, state), w(dir + "/settings") {
+      : sim(model, {}, state), w(dir.path + "/settings") {
     w.Pick("ComboBoxModelNo", model);
     w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
     w.Click("ButtonOpenPort");
   }
-  ~Session() { std::filesystem::remove_all(dir); }
   void TypeMemo(const char* memo, const QString& text, bool enter) {
     QWidget* m = w.Widget(memo);
     m->setFocus();
@@ -41,7 +40,7 @@ struct Session {
   bool SimReceived(const std::string& bytes) {
     return w.WaitFor([&] { return sim.ReceivedHex().find(Hex(bytes)) != std::string::npos; }, 10);
   }
-  std::string dir;
+  ScratchDir dir;  // first, so it goes last
   SimModule sim;
   Window w;
 };

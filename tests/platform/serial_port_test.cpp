@@ -50,6 +50,39 @@ struct TempDir {
   ~TempDir() { std::filesystem::remove_all(path); }
 };
 
+// A pseudo-terminal forces 8 data bits and ignores parity and stop bits, so
+// the settings themselves are checked here, from starting points a real
+// device may have been left in.
+TEST(LineSettings, AreEightNOneRawWithoutFlowControlFromAnyStart) {
+  termios cooked {};
+  cooked.c_cflag = CS7 | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL | B9600;
+  cooked.c_iflag = IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | PARMRK | BRKINT;
+  cooked.c_oflag = OPOST | ONLCR | OCRNL;
+  cooked.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  cooked.c_cc[VMIN] = 1;
+  cooked.c_cc[VTIME] = 5;
+  termios fiveBits {};
+  fiveBits.c_cflag = CS5 | B115200;
+  for (const termios& start : {termios {}, cooked, fiveBits}) {
+    const LineSettings line = LineSettingsFrom(start);
+    const termios& t = line.attributes;
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8)) << "8 data bits";
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), 0u) << "no parity";
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u) << "1 stop bit";
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "no hardware flow control";
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u) << "no software flow control";
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD)) << "receiver on, modem lines ignored";
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u) << "closing must not toggle the modem lines";
+    EXPECT_EQ(t.c_iflag, 0u) << "raw input";
+    EXPECT_EQ(t.c_oflag, 0u) << "raw output";
+    EXPECT_EQ(t.c_lflag, 0u) << "no line discipline";
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(line.modemLinesToClear, TIOCM_DTR | TIOCM_RTS) << "DTR and RTS low";
+    EXPECT_EQ(t.c_cflag & CBAUD, start.c_cflag & CBAUD) << "the rate is set apart, through termios2";
+  }
+}
+
 TEST(SerialPortOnPty, ConfigureMakesARawEightNOneLineAtEveryRate) {
   for (int baud : {2400, 9600, 115200, 921600, 1382400, 1843200, 2764800, 3686400}) {
     SCOPED_TRACE(baud);

@@ -334,6 +334,24 @@ TEST(SimProcessTrace, ShowsEachReadAndEachWriteOfALateChunkedAnswer) {
   fs::remove_all(dir);
 }
 
+TEST(SimProcessTrace, HidFrameShowsDecodedAndDrawsNoAnswer) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "VX-60", "--trace", "--link", link}, std::nullopt, dir / "stderr"), link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  const std::string frame("\xCC\xAA\x0E\x01\x03\x01\x05\x00\xFD\xFF\x00\x00\xCC\xBB", 14);
+  ASSERT_EQ(write(fd, frame.data(), frame.size()), 14);
+  EXPECT_TRUE(FileComesToContain(dir / "stderr", " -- HID mouse buttons=01 x=5 y=-3 wheel=0\n"));
+  // Anything the frame had drawn would come before this answer.
+  const std::string answer = "+NAME:VX-60\r\nOK\r\n";
+  EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+  fs::remove_all(dir);
+}
+
 TEST(SimProcessTrace, SilentModuleHearsButNeverAnswers) {
   fs::path dir = MakeTempDir();
   std::string link = (dir / "port").string();

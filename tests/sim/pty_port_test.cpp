@@ -136,10 +136,19 @@ class SimPortDirectory : public SimRuntimeDir,
 TEST_P(SimPortDirectory, FallsBackToTmpWithoutUsableRuntimeDir) {
   if (GetParam()) setenv("XDG_RUNTIME_DIR", GetParam()->c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
+  const fs::path base = "/tmp/tarnwick-" + std::to_string(getuid());
+  const bool existed = fs::exists(base);
   std::string error;
   std::string dir = PortDirectory(error);
-  EXPECT_EQ(dir, "/tmp/tarnwick-" + std::to_string(getuid()) + "/ports") << error;
+  EXPECT_EQ(dir, (base / "ports").string()) << error;
   EXPECT_TRUE(fs::is_directory(dir));
+  // Leave /tmp as it was; only empty directories go, so a running
+  // simulator's ports are never touched.
+  if (!existed) {
+    std::error_code ec;
+    fs::remove(base / "ports", ec);
+    fs::remove(base, ec);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, SimPortDirectory,

@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "platform/serial_port.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -76,6 +78,8 @@ void Pty::CloseMaster() {
   if (master_ >= 0) close(master_);
   master_ = -1;
 }
+
+int Pty::Rate() const { return platform::tw_get_custom_baud(master_); }
 
 void Pty::Write(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {

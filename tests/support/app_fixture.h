@@ -57,6 +57,9 @@ class Pty {
   // Reads what arrives within `seconds`, until `want` bytes are in.
   std::string Read(std::size_t want, double seconds = 5);
   void CloseMaster();  // the device goes away
+  // The rate the port's line is set to now (the settings are shared by both
+  // ends of a pseudo-terminal), or -1.
+  int Rate() const;
 
  private:
   int master_ = -1;
