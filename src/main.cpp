@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/main_form.h"
+#include "platform/qt/desktop_hooks.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/message_boxes.h"
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
   // The command line is not used.
   QApplication application(argc, argv);
 
-  tw::app::TForm1 form(tw::app::Environment{.postToGui = tw::qt::RunOnGuiThread});
+  // Before the form, which unhooks as it goes.
+  tw::qt::DesktopHooks hooks;
+  tw::app::TForm1 form(tw::app::Environment{.postToGui = tw::qt::RunOnGuiThread, .hooks = &hooks});
   tw::qt::MainWindow window(form);
   tw::qt::InstallMessageBoxes(form, &window);
   form.Guard([&] { form.FormCreate(); });

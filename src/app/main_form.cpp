@@ -38,6 +38,8 @@ TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight)
 
 TForm1::~TForm1() {
   *alive_ = false;
+  // The hooks call into this form: they go with it.
+  RemoveHooks();
   if (!destroyed_) {
     // Never leave the worker running past the form, even without FormDestroy.
     if (Link) Link->Stop();
@@ -54,7 +56,17 @@ void TForm1::Bind() {
   ButtonClearMemo->OnClick = [this] { ButtonClearMemoClick(); };
   RadioButtonLanguageEnglish->OnClick = [this] { RadioButtonLanguageEnglishClick(); };
   RadioButtonLanguageChinese->OnClick = [this] { RadioButtonLanguageChineseClick(); };
-  TimerHid->OnTimer = [this] { MouseMoveThrottle = false; };
+  TimerHid->OnTimer = [this] { TimerHidTimer(); };
+  ButtonHidKeyboard->OnClick = [this] { ButtonHidKeyboardClick(); };
+  ButtonHidKeyboardLayout->OnClick = [this] { ButtonHidKeyboardLayoutClick(); };
+  ButtonHidSendMouse->OnClick = [this] { ButtonHidSendMouseClick(); };
+  ButtonHidMouseLeft->OnMouseDown = [this] { ButtonHidMouseLeftMouseDown(); };
+  ButtonHidMouseLeft->OnMouseUp = [this] { ButtonHidMouseLeftMouseUp(); };
+  ButtonHidMouseRight->OnMouseDown = [this] { ButtonHidMouseRightMouseDown(); };
+  ButtonHidMouseRight->OnMouseUp = [this] { ButtonHidMouseRightMouseUp(); };
+  ButtonHidKeyboardTest->OnClick = [this] { ButtonHidKeyboardTestClick(); };
+  ButtonHidMouseTest->OnClick = [this] { ButtonHidMouseTestClick(); };
+  Button1->OnClick = [this] { Button1Click(); };
   ButtonReadAllInfo->OnClick = [this] { ButtonReadAllInfoClick(); };
   ComboBoxModelNo->OnChange = [this] { ComboBoxModelNoChange(); };
   ButtonExtend->OnClick = [this] { ButtonExtendClick(); };
@@ -94,6 +106,8 @@ void TForm1::FormCreate() {
 
   ApplyLanguage();
 
+  InstallHooks();
+
   // A settings file that cannot be read stops here, in the error box: the
   // model change below is then skipped.
   LoadSettings();
@@ -103,8 +117,12 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  if (!Link) return;
+  if (!Link) {
+    RemoveHooks();
+    return;
+  }
   Link->ClosePort();
+  RemoveHooks();
   // The worker ends last, even when the settings cannot be written.
   try {
     SaveSettings();

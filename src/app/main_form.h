@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/captions.h"
+#include "hid/frames.h"
 #include "link/comm_thread.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/input_hooks.h"
 
 namespace tw::app {
 
@@ -23,6 +25,9 @@ struct Environment {
   std::function<std::vector<std::string>()> listPorts;
   // The settings file; the per-user default when empty.
   std::string settingsPath;
+  // The desktop-wide input hooks; none installs nothing (the form's hook
+  // procedures can still be called directly).
+  ui::InputHooks* hooks = nullptr;
 };
 
 class TForm1 : public ui::Form {
@@ -47,6 +52,11 @@ class TForm1 : public ui::Form {
   bool MouseTestMode = false;
   bool KeyboardTestMode = false;
   bool MouseMoveThrottle = false;
+  hid::KeyboardState Keyboard;  // modifier byte, key slots, consumer word
+  std::uint8_t MouseButtons = 0;
+  static constexpr std::int32_t kPositionUnset = 0xFFFF;
+  std::int32_t LastMouseX = 0, LastMouseY = 0;
+  ui::HookHandle MouseHook = 0, KeyboardHook = 0;
 
   // ---- lifecycle ----
   void FormCreate();
@@ -111,6 +121,28 @@ class TForm1 : public ui::Form {
   void ButtonReadHidKeyCommandClick();
   void ButtonWriteHidKeyCommandClick();
 
+  // ---- HID frames and test modes ----
+  void ButtonHidKeyboardClick();
+  void ButtonHidKeyboardLayoutClick();
+  void ButtonHidSendMouseClick();
+  void ButtonHidMouseLeftMouseDown();
+  void ButtonHidMouseLeftMouseUp();
+  void ButtonHidMouseRightMouseDown();
+  void ButtonHidMouseRightMouseUp();
+  void SendKeyboardReport();
+  void SendConsumerReport(std::uint32_t word);
+  // The movement times the factor of ComboBoxMouseMultiple, truncated toward
+  // zero, clamped to 16 bits.
+  std::int16_t ScaleMouseDelta(std::int16_t delta) const;
+  void Button1Click();
+  void ButtonHidKeyboardTestClick();
+  void ButtonHidMouseTestClick();
+  void TimerHidTimer();
+  void KeyboardHookProc(const ui::KeyHookEvent& e);
+  void MouseHookProc(const ui::MouseHookEvent& e);
+  // The controls a test mode disables, and its end enables again.
+  std::vector<ui::Control*> TestModeLockSet() const;
+
   // ---- language ----
   void ApplyLanguage();
   void RadioButtonLanguageEnglishClick();
@@ -129,12 +161,21 @@ class TForm1 : public ui::Form {
   // Opening the port sets the read-all button, the HID tools and the SPP
   // data button once more, by the model's "if open" layout cells.
   void ApplyOpenLayout();
+  // HID frames: after RefreshPort (a failure ends it) or without; the dump
+  // is logged even when the closed port refuses the bytes.
+  void SendHidFrame(const hid::Frame& frame);
+  void QueueAndLogHidFrame(const hid::Frame& frame);
+  void InstallHooks();
+  void RemoveHooks();
+  void EnterTestMode();
+  void LeaveTestMode();
 
   Environment env_;
   // Work posted to the GUI thread checks this first, so a late hand-over
   // cannot reach a form that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool destroyed_ = false;
+  bool captureLimitNoted_ = false;
 };
 
 }  // namespace tw::app

@@ -115,8 +115,19 @@ std::string SimModule::ReceivedHex() const {
   return hex;
 }
 
-Window::Window(const std::string& settingsPath)
-    : form(app::Environment{.postToGui = qt::RunOnGuiThread, .settingsPath = settingsPath}) {
+std::vector<std::string> SimModule::HidFrames() const {
+  std::vector<std::string> frames;
+  std::stringstream lines(ReadFile(dir_ + "/trace"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto at = line.find(" -- HID ");
+    if (at != std::string::npos) frames.push_back(line.substr(at + 4));
+  }
+  return frames;
+}
+
+Window::Window(const std::string& settingsPath, ui::InputHooks* hooks)
+    : form(app::Environment{.postToGui = qt::RunOnGuiThread, .settingsPath = settingsPath, .hooks = hooks}) {
   window = std::make_unique<qt::MainWindow>(form);
   form.OnShowMessage = [this](const std::string& m) { messages.push_back(m); };
   form.OnShowError = [this](const std::string& m) { errors.push_back(m); };

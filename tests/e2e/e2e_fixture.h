@@ -26,6 +26,9 @@ class SimModule {
   std::map<std::string, std::string> State() const;
   // Everything it received so far, as its trace shows it (hex bytes).
   std::string ReceivedHex() const;
+  // The HID frames it decoded so far, as it describes them
+  // ("HID keyboard mod=02 keys=04 00 00 00 00 00").
+  std::vector<std::string> HidFrames() const;
 
  private:
   std::string dir_;
@@ -36,7 +39,7 @@ class SimModule {
 class Window {
  public:
   // Tarnwick as started by a person: FormCreate, then the window shown.
-  explicit Window(const std::string& settingsPath);
+  explicit Window(const std::string& settingsPath, ui::InputHooks* hooks = nullptr);
   ~Window();  // closes as the close button does: FormDestroy
 
   app::TForm1 form;

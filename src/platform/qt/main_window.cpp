@@ -23,8 +23,9 @@ namespace tw::qt {
 
 namespace {
 
-// A push button that also reports the left mouse button going down and up,
-// the release after the click, as the model's buttons expect.
+// A push button that also reports a mouse button going down on it and the
+// same button coming up, whichever button it is, as the model's buttons
+// expect. Only the left button clicks.
 class ModelButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
@@ -33,14 +34,17 @@ class ModelButton : public QPushButton {
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     QPushButton::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton && isDown() && !held_) {
+    const bool pressed = e->button() == Qt::LeftButton ? isDown() : isEnabled() && rect().contains(e->position().toPoint());
+    if (pressed && !held_) {
       held_ = true;
+      heldButton_ = e->button();
       if (onDown) onDown();
     }
+    if (e->button() != Qt::LeftButton && held_) e->accept();
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     QPushButton::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton) Release();
+    if (e->button() == heldButton_) Release();
   }
   void changeEvent(QEvent* e) override {
     QPushButton::changeEvent(e);
@@ -55,6 +59,7 @@ class ModelButton : public QPushButton {
     if (onUp) onUp();
   }
   bool held_ = false;
+  Qt::MouseButton heldButton_ = Qt::NoButton;
 };
 
 // Radio buttons and check boxes leave their state to the model: a click only

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <string>
+
+#include "e2e_fixture.h"
+#include "hid_e2e_kit.h"
+#include "platform/qt/desktop_hooks.h"
+
+namespace tw::e2e {
+namespace {
+
+using Frames = std::vector<std::string>;
+
+// Capture that cannot reach an X server, as in a Wayland session without
+// XWayland: the test modes see only the input that reaches Tarnwick's own
+// window, and Escape there still ends them. (Xvfb cannot drop RECORD alone:
+// XTEST, which the test types with, goes with it.)
+TEST(HidWithoutCapture, TestModesWorkOnTheWindowsOwnInputAndEscapeEndsThem) {
+  ScratchDir dir;
+  SimModule sim("VX-60");
+  qt::DesktopHooks hooks(":65000");
+  Window w(dir.path + "/settings", &hooks);
+  w.Pick("ComboBoxModelNo", "VX-60");
+  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
+  w.Click("ButtonOpenPort");
+  ASSERT_EQ(hooks.Limitation(), "no X display");
+  FakeInput input;
+  ASSERT_TRUE(input.Ok());
+  input.Focus(w.window->winId());
+  w.Settle(100);
+
+  w.Click("ButtonHidKeyboardTest");
+  EXPECT_TRUE(w.LogShown().contains("Desktop-wide input capture is not available (no X display): the test mode sees "
+                                    "only input to this window"));
+  input.Tap("a");
+  ASSERT_TRUE(w.WaitFor([&] { return sim.HidFrames().size() >= 2; }, 10));
+  EXPECT_EQ(sim.HidFrames(), (Frames{"HID keyboard mod=00 keys=04 00 00 00 00 00",
+                                     "HID keyboard mod=00 keys=00 00 00 00 00 00"}));
+  input.Tap("Escape");
+  ASSERT_TRUE(w.WaitFor([&] { return w.window->isEnabled() && !w.form.KeyboardTestMode; }, 10));
+
+  // The mouse, over the window.
+  const QPoint at = w.window->mapToGlobal(QPoint(100, 100));
+  input.MoveTo(at.x(), at.y());
+  w.Settle(200);  // seen before the mode starts, so it is not its first movement
+  w.Click("ButtonHidMouseTest");
+  input.MoveTo(at.x() + 1, at.y() + 1);  // stored
+  w.Settle(100);
+  input.MoveTo(at.x() + 6, at.y() - 2);
+  ASSERT_TRUE(w.WaitFor([&] { return sim.HidFrames().size() >= 3; }, 10));
+  EXPECT_EQ(sim.HidFrames().back(), "HID mouse buttons=00 x=5 y=-3 wheel=0");
+  input.Tap("Escape");
+  ASSERT_TRUE(w.WaitFor([&] { return w.window->isEnabled() && !w.form.MouseTestMode; }, 10));
+  // Said once only.
+  EXPECT_EQ(w.LogShown().count("Desktop-wide input capture is not available"), 1);
+}
+
+}  // namespace
+}  // namespace tw::e2e
