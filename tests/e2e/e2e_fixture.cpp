@@ -158,7 +158,8 @@ void Window::Pick(const char* name, const QString& item) {
   // The open list follows the pointer: a pointer event still on its way
   // (the window system delivers them late under load) would move the
   // highlighted row after it was set. Let them all arrive first.
-  QTest::qWaitForWindowExposed(view->window());
+  if (!QTest::qWaitForWindowExposed(view->window()))
+    throw std::runtime_error(std::string("the list of ") + name + " did not open");
   QApplication::processEvents();
   int index = combo->findText(item);
   if (index < 0) throw std::runtime_error("no item " + item.toStdString() + " in " + name);
