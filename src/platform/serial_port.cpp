@@ -18,6 +18,9 @@ SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const std::string& path) {
   if (fd_ >= 0 || path.empty()) return false;
+  // Not even opened when locked: the holder may not have it open yet, and
+  // opening a real device raises DTR and RTS.
+  if (lock_.HeldByAnother(path)) return false;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -32,10 +35,18 @@ bool SerialPort::Open(const std::string& path) {
     ::close(fd);
     return false;
   }
+  // After flock, so a lock file naming this process cannot be another
+  // SerialPort's and is ours to replace; before TIOCEXCL, so a lost race for
+  // the lock never has us clear a flag that the holder may have set.
+  if (lock_.Take(path) == UucpLock::Outcome::kBusy) {
+    ::close(fd);
+    return false;
+  }
   exclusive_ = false;
   if (::isatty(fd)) {
     if (::ioctl(fd, TIOCEXCL) != 0) {
       ::close(fd);
+      lock_.Release();
       return false;
     }
     exclusive_ = true;
@@ -151,6 +162,8 @@ void SerialPort::Close() {
   ::close(fd_);
   fd_ = -1;
   exclusive_ = false;
+  // Last, so whoever waits for the lock finds the device free.
+  lock_.Release();
 }
 
 }  // namespace tw::platform

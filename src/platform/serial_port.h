@@ -5,6 +5,10 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/uucp_lock.h"
 
 namespace tw::platform {
 
@@ -25,14 +29,18 @@ class SerialPort {
   static constexpr int kDefaultWriteStallMs = 5000;
 
   SerialPort() = default;
+  // Looks for and takes lock files in these directories instead of the system's.
+  explicit SerialPort(std::vector<std::string> lockDirectories) : lock_(std::move(lockDirectories)) {}
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens for exclusive read and write: a port that another process (or
-  // another SerialPort here) holds fails, root included. Takes character
-  // devices and FIFOs, nothing else. False on any failure; an open port
-  // stays as it is.
+  // another SerialPort here) holds fails, root included, and so does one
+  // whose UUCP lock file names a live process. Takes that lock file while
+  // open, where the lock directory lets us; Close removes it. Takes
+  // character devices and FIFOs, nothing else. False on any failure; an open
+  // port stays as it is.
   bool Open(const std::string& path);
   // 8N1, raw, no flow control, DTR and RTS off, at any rate 2400..3686400.
   // True when the line settings and the rate took; callers may ignore it. A
@@ -58,6 +66,7 @@ class SerialPort {
   int fd_ = -1;
   bool exclusive_ = false;  // we set TIOCEXCL and must clear it again
   int stallMs_ = kDefaultWriteStallMs;
+  UucpLock lock_;
 };
 
 // Sets an arbitrary rate through termios2; in a file of its own because

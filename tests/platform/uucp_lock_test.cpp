@@ -1,0 +1,212 @@
+#include "platform/uucp_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/serial_port.h"
+#include "pty_pair.h"
+
+namespace tw::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using tw::testing::PtyPair;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/tw-lock-XXXXXX";
+    if (::mkdtemp(tmpl)) path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);  // a test may have taken write away
+    fs::remove_all(path, ec);
+  }
+};
+
+// A process that lives until the test is done with it.
+struct LiveProcess {
+  pid_t pid = ::fork();
+  LiveProcess() {
+    if (pid == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~LiveProcess() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+pid_t DeadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::string LockText(pid_t pid) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%10d\n", int(pid));
+  return text;
+}
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::size_t EntryCount(const fs::path& dir) {
+  return std::size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// The lock name of a pseudo-terminal, /dev/pts/N, spelt out apart from the code.
+std::string PtsLockName(const PtyPair& pty) {
+  const std::string prefix = "/dev/pts/";
+  EXPECT_EQ(pty.path().rfind(prefix, 0), 0u) << pty.path();
+  return "LCK..pts_" + pty.path().substr(prefix.size());
+}
+
+// Opens in a child process, through the lock directory `dir`, as nobody
+// when we are root (who may write anywhere); true when it could.
+bool OpenInChildAsNobody(const std::string& path, const fs::path& dir) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    SerialPort port(std::vector<std::string> {dir.string()});
+    const bool ok = port.Open(path);
+    port.Close();  // _exit skips destructors
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Other tools open the device itself, so every way to it must lock that name.
+TEST(UucpLockName, IsTheDeviceNameThatOtherToolsLock) {
+  PtyPair pty;
+  TempDir dir;
+  const fs::path alias = dir.path / "ttySim0", byId = dir.path / "usb-Module_1234-if00";
+  fs::create_symlink(pty.path(), alias);
+  fs::create_symlink(alias.filename(), byId);  // relative, and a link to a link
+  const struct {
+    std::string path, name;
+  } cases[] = {
+      {"/dev/ttyUSB0", "LCK..ttyUSB0"},
+      {"/dev/pts/3", "LCK..pts_3"},
+      {pty.path(), PtsLockName(pty)},
+      {alias.string(), PtsLockName(pty)},
+      {byId.string(), PtsLockName(pty)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UucpLockName(c.path), c.name) << c.path;
+}
+
+TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
+  LiveProcess live;
+  const pid_t dead = DeadPid();
+  ASSERT_GT(live.pid, 0);
+  ASSERT_GT(dead, 0);
+  const std::string livePid = std::to_string(live.pid);
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // none: no lock file
+    int dir;                          // 1: the fallback directory
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no lock", std::nullopt, 0, true},
+      {"live process", LockText(live.pid), 0, false},
+      {"live process, in the fallback directory", LockText(live.pid), 1, false},
+      {"live process, loose whitespace, a tool's name after it", "\n  " + livePid + "  term root\n", 0, false},
+      {"dead process", LockText(dead), 0, true},
+      {"our own PID, left by an earlier process", LockText(::getpid()), 0, true},
+      {"garbage", "hello\n", 0, true},
+      {"empty", "", 0, true},
+      {"negative", "-5\n", 0, true},
+      {"zero, which kill takes for our own group", "0\n", 0, true},
+      {"a live PID running into letters", livePid + "abc\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyPair pty;
+    TempDir dirs[2];
+    const fs::path placed = dirs[c.dir].path / PtsLockName(pty), ours = dirs[0].path / PtsLockName(pty);
+    if (c.text) WriteFile(placed, *c.text);
+
+    SerialPort port(std::vector<std::string> {dirs[0].path.string(), dirs[1].path.string()});
+    EXPECT_EQ(port.Open(pty.path()), c.opens);
+    EXPECT_EQ(port.IsOpen(), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(ReadFile(ours), LockText(::getpid())) << "held in the first directory while open";
+      port.Close();
+      EXPECT_FALSE(fs::exists(ours)) << "left behind by Close";
+    } else {
+      EXPECT_EQ(ReadFile(placed), c.text) << "the holder's lock was touched";
+    }
+    EXPECT_EQ(EntryCount(dirs[0].path) + EntryCount(dirs[1].path), c.opens ? 0u : 1u) << "stray files";
+  }
+}
+
+TEST(UucpLockOnPty, HeldUntilCloseThroughFailedOpensAndALink) {
+  PtyPair pty;
+  TempDir dir;
+  const fs::path alias = dir.path / "ttySim0", lock = dir.path / PtsLockName(pty);
+  fs::create_symlink(pty.path(), alias);
+  const std::vector<std::string> dirs = {dir.path.string()};
+
+  SerialPort first(dirs), second(dirs);
+  ASSERT_TRUE(first.Open(alias.string()));
+  EXPECT_EQ(ReadFile(lock), LockText(::getpid())) << "a link locks the device's own name";
+  EXPECT_FALSE(first.Open(pty.path()));
+  EXPECT_FALSE(second.Open(pty.path()));
+  EXPECT_EQ(ReadFile(lock), LockText(::getpid())) << "a refused open took the holder's lock away";
+
+  first.Close();
+  EXPECT_FALSE(fs::exists(lock));
+  {
+    SerialPort third(dirs);
+    ASSERT_TRUE(third.Open(pty.path()));
+    EXPECT_TRUE(fs::exists(lock));
+  }
+  EXPECT_FALSE(fs::exists(lock)) << "left behind by destruction";
+}
+
+TEST(UucpLockOnPty, UnwritableDirectoryStillOpensButHonoursLocks) {
+  PtyPair pty;
+  TempDir dir;
+  LiveProcess live;
+  ASSERT_GT(live.pid, 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(pty.path().c_str(), 0666), 0);
+  }
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+  EXPECT_TRUE(OpenInChildAsNobody(pty.path(), dir.path)) << "no lock to take is no reason to refuse";
+  EXPECT_EQ(EntryCount(dir.path), 0u);
+
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+  WriteFile(dir.path / PtsLockName(pty), LockText(live.pid));
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+  EXPECT_FALSE(OpenInChildAsNobody(pty.path(), dir.path)) << "a live lock counts where none can be taken";
+}
+
+}  // namespace
+}  // namespace tw::platform
