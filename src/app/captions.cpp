@@ -120,4 +120,9 @@ const CaptionRow& PortErrorText() {
   return row;
 }
 
+const CaptionRow& CommandTooLongText() {
+  static const CaptionRow row{"", "The command is too long to send", ui::GbkFromUtf8("指令太长，无法发送"), true};
+  return row;
+}
+
 }  // namespace tw::app

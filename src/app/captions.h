@@ -25,5 +25,7 @@ const CaptionRow& PortButtonCaption(bool portOpen);
 const CaptionRow& ExtendButtonCaption(bool extended);
 // Texts chosen by language at the moment they are shown.
 const CaptionRow& PortErrorText();
+// A text the link refuses because its pending limit would be passed.
+const CaptionRow& CommandTooLongText();
 
 }  // namespace tw::app

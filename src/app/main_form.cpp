@@ -108,8 +108,9 @@ void TForm1::FormCreate() {
 
   InstallHooks();
 
-  // A settings file that cannot be read stops here, in the error box: the
-  // model change below is then skipped.
+  // A stored value of the wrong type stops here, in the error box: the model
+  // change below is then skipped. A file that cannot be read restores
+  // nothing, silently.
   LoadSettings();
   ComboBoxModelNoChange();
 }
@@ -205,7 +206,12 @@ bool TForm1::QueueBytes(const std::uint8_t* data, int length) { return Link && L
 
 bool TForm1::SendText(const char* text) {
   std::string_view t(text);
-  if (!QueueBytes(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<int>(t.size()))) return false;
+  if (!QueueBytes(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<int>(t.size()))) {
+    // An open port refuses a text only when it would pass the pending limit;
+    // that must not go unnoticed. A closed port refuses silently.
+    if (PortOpen()) ShowMessage(CommandTooLongText().In(ChosenLanguage()));
+    return false;
+  }
   LogText(text, ui::clRed);
   return true;
 }

@@ -75,7 +75,9 @@ class TForm1 : public ui::Form {
 
   // ---- link ----
   bool QueueBytes(const std::uint8_t* data, int length);
-  // Queues the text up to its first zero byte and logs it in red.
+  // Queues the text up to its first zero byte and logs it in red. A text
+  // past the link's pending limit is refused with a message box; with the
+  // port closed, silently.
   bool SendText(const char* text);
   // Takes what the worker has handed over: blocks go to the log in blue,
   // replies to the parser.

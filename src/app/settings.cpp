@@ -96,6 +96,9 @@ void TForm1::SaveSettings() {
         break;
     }
   }
+  // Every write can succeed and the file still not be replaced (a folder in
+  // its place): that is said here, as a refused write.
+  key->Close();
 }
 
 }  // namespace tw::app

@@ -1,6 +1,7 @@
 // The raw console, SPP and Multi-SPP data, and the PIO HID command slots.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/main_form.h"
 #include "protocol/catalogue.h"
@@ -27,6 +28,24 @@ std::string Header(const char* format, std::size_t length) {
 constexpr const char* kChannelHeaders[] = {"SPP[0]=%02X,", "SPP[1]=%02X,", "SPP[2]=%02X,",
                                            "SPP[3]=%02X,", "SPP[4]=%02X,", "SPP[5]=%02X,"};
 constexpr int kSlots = 7;
+
+// The header has two hex digits for the length: typing is held to this, but a
+// text restored from the settings may be longer.
+constexpr std::size_t kDataCommandBytes = 0xFF;
+
+// One data command for each piece of at most kDataCommandBytes; a double-byte
+// character or a line break never straddles two. Each command is one text, so
+// the link takes it whole or not at all, and the first refusal ends the rest.
+// The line break after each is only logged, never sent.
+void SendDataCommands(TForm1& form, const char* format, std::string_view text) {
+  do {
+    const std::string_view piece = ui::GbkBytePrefix(text, kDataCommandBytes);
+    const bool sent = form.SendText((Header(format, piece.size()) + std::string(piece)).c_str());
+    form.LogText("\r\n", ui::clRed);
+    if (!sent) return;
+    text.remove_prefix(piece.size());
+  } while (!text.empty());
+}
 
 }  // namespace
 
@@ -77,9 +96,7 @@ void TForm1::ButtonSendSppDataClick() {
   const std::string text = MemoCommand->Text();
   if (text.empty()) return;
   if (!RefreshPort()) return;
-  SendText(Header("DATA=%02X,", text.size()).c_str());
-  SendText(text.c_str());
-  LogText("\r\n", ui::clRed);
+  SendDataCommands(*this, "DATA=%02X,", text);
 }
 
 void TForm1::ButtonMultiSppSendDataClick() {
@@ -90,9 +107,7 @@ void TForm1::ButtonMultiSppSendDataClick() {
   const int channel = ComboBoxMultiSppSendDataChannel->ItemIndex();
   if (channel < 0 || channel >= static_cast<int>(std::size(kChannelHeaders))) return;
   if (!RefreshPort()) return;
-  SendText(Header(kChannelHeaders[channel], text.size()).c_str());
-  SendText(text.c_str());
-  LogText("\r\n", ui::clRed);
+  SendDataCommands(*this, kChannelHeaders[channel], text);
 }
 
 void TForm1::ButtonReadLinkInfoClick() { SendText("AT+LSC\r\n"); }
@@ -103,10 +118,11 @@ void TForm1::ButtonReadHidKeyCommandClick() {
 }
 
 void TForm1::ButtonWriteHidKeyCommandClick() {
+  // Each command is one text: one that is too long is refused whole, never
+  // sent torn.
   for (int n = 1; n <= kSlots; ++n) {
-    SendText(("AT+HIDKEY" + std::to_string(n) + "=").c_str());
-    SendText(Find("EditHidKey" + std::to_string(n) + "Command")->Text().c_str());
-    SendText("\r\n");
+    const std::string command = Find("EditHidKey" + std::to_string(n) + "Command")->Text();
+    SendText(("AT+HIDKEY" + std::to_string(n) + "=" + command + "\r\n").c_str());
   }
 }
 

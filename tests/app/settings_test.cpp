@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -132,6 +134,16 @@ TEST(Settings, FilesThatStopTheLoading) {
        "Invalid data type for 'ComboBoxBaudrate'"},
       {"string stored as an integer", FileWith("EditBleSlaveAdvUUID", "EditBleSlaveAdvUUID=i:5"),
        "Invalid data type for 'EditBleSlaveAdvUUID'"},
+      {"unknown type tag", FileWith("ComboBoxBaudrate", "ComboBoxBaudrate=q:6"),
+       "Invalid data type for 'ComboBoxBaudrate'"},
+      {"no type tag at all", FileWith("ComboBoxMouseMultiple", "ComboBoxMouseMultiple=3"),
+       "Invalid data type for 'ComboBoxMouseMultiple'"},
+      {"integer that does not parse", FileWith("ComboBoxModelNo", "ComboBoxModelNo=i:0x1"),
+       "Invalid data type for 'ComboBoxModelNo'"},
+      {"integer past 32 bits", FileWith("ComboBoxUartPort", "ComboBoxUartPort=i:4294967297"),
+       "Invalid data type for 'ComboBoxUartPort'"},
+      {"string with a broken escape", FileWith("MemoHidKeyboard", "MemoHidKeyboard=s:ab\\x4"),
+       "Invalid data type for 'MemoHidKeyboard'"},
       {"garbage", std::string("\x7f" "ELF\x01\x02\0\0garbage\n=\n=i:\nx=q:1\n", 27),
        "Failed to get data for 'ComboBoxUartPort'"},
       {"empty file", "", "Failed to get data for 'ComboBoxUartPort'"},
@@ -240,6 +252,50 @@ TEST(Settings, ARefusedWriteReportsItsValueAndKeepsTheOldFile) {
   ASSERT_FALSE(std::filesystem::is_symlink(path)) << "the failed new file was renamed over the settings";
   EXPECT_EQ(ReadFile(path), FileWith());
   EXPECT_FALSE(app.form.PortOpen());
+}
+
+// Runs `check` in a child that cannot read what its owner made private (as
+// root, the child becomes nobody); true when the child says so.
+bool InAnotherUsersChild(const std::function<bool()>& check) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(Settings, AFileThatCannotBeReadIsLikeNoFileAndTheSaveThatCannotWriteSaysSo) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/settings";
+  // A folder where the file should be: nothing to read, and no file can
+  // take its place.
+  std::filesystem::create_directory(path);
+  {
+    AppFixture app(path);
+    app.form.Guard([&] { app.form.FormCreate(); });
+    EXPECT_TRUE(app.errors.empty());
+    EXPECT_EQ(app.form.MemoHidKeyboard->Text(), "123456789") << "design state";
+    app.form.Guard([&] { app.form.FormDestroy(); });
+    EXPECT_EQ(app.errors, (std::vector<std::string>{"Failed to set data for 'ComboBoxUartPort'"}));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".new")) << "the new file is not left behind";
+
+  // A file its reader has no permission for.
+  std::filesystem::remove(path);
+  WriteFile(path, FileWith());
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);  // the child may pass through, not read
+  EXPECT_TRUE(InAnotherUsersChild([&] {
+    AppFixture app(path);
+    app.form.Guard([&] { app.form.FormCreate(); });
+    return app.errors.empty() && app.form.MemoHidKeyboard->Text() == "123456789" &&
+           app.form.MemoCommand->Text().empty();
+  }));
 }
 
 TEST(Settings, AKeyThatCannotBeCreatedStoresNothingSilently) {

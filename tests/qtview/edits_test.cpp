@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "platform/qt/gbk.h"
 #include "platform/qt/limited_edits.h"
 
 namespace tw::qt {
@@ -35,6 +36,12 @@ TEST(LimitInsertion, CutsOnlyWhatIsInsertedBeyondTheRoom) {
       {"a line break weighs two", "abc", "abc\n", 4, 4, LineBreakTwo, "abc", 3},
       {"and fits when there is room", "ab", "ab\n", 3, 4, LineBreakTwo, "ab\n", 3},
       {"cursor not at the insertion end", "abc", "abXc", 0, 3, One, "abc", 2},
+      {"a Chinese character weighs its two GBK bytes", "ab", QStringLiteral("ab中文"), 4, 5, GbkWeight,
+       QStringLiteral("ab中"), 3},
+      {"the euro sign is one GBK byte", "ab", QStringLiteral("ab€x"), 4, 4, GbkWeight, QStringLiteral("ab€x"), 4},
+      {"a character GBK lacks becomes one '?'", "a", QStringLiteral("a😀b"), 4, 3, GbkWeight,
+       QStringLiteral("a😀b"), 4},
+      {"a memo's line break weighs two", "ab", QStringLiteral("ab\n中"), 4, 5, GbkLineWeight, "ab\n", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -42,6 +49,28 @@ TEST(LimitInsertion, CutsOnlyWhatIsInsertedBeyondTheRoom) {
     EXPECT_EQ(r.text, c.expected);
     EXPECT_EQ(r.cursor, c.expectedCursor);
   }
+}
+
+// The widgets hold typing to what the model will hold: GBK bytes, a memo's
+// line break as CR LF.
+TEST(LimitedEdits, TypingLimitsCountGbkBytes) {
+  QString chinese255;
+  for (int i = 0; i < 255; ++i) chinese255 += QStringLiteral("中");
+  LimitedMemo memo;
+  memo.SetTypingLimit(255);
+  memo.insertPlainText(chinese255);
+  EXPECT_EQ(memo.Text(), chinese255.left(127));
+  EXPECT_EQ(ToGbkLines(memo.Text()).size(), 254u);
+  memo.insertPlainText(QStringLiteral("\n"));
+  EXPECT_EQ(memo.Text(), chinese255.left(127)) << "the line break needs two bytes, one is left";
+  memo.insertPlainText(QStringLiteral("x"));
+  EXPECT_EQ(ToGbkLines(memo.Text()).size(), 255u);
+
+  LimitedLineEdit pin;
+  pin.SetTypingLimit(8);
+  pin.insert(QStringLiteral("中文中文中"));
+  EXPECT_EQ(pin.text(), QStringLiteral("中文中文"));
+  EXPECT_EQ(ToGbk(pin.text()).size(), 8u);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/ui/gbk.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;
+using tw::ui::GbkFromUtf8;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -109,6 +112,38 @@ TEST(Console, TextAndHexModesForBothDialects) {
   }
 }
 
+// A text restored from the settings can be longer than the link's pending
+// limit; that refusal is said, in the chosen language, and nothing goes out.
+TEST(Console, ATextPastThePendingLimitIsRefusedWithAMessage) {
+  const std::string huge(tw::link::TCommThread::kTransmitGrowLimit, 'a');
+  struct Case {
+    bool chinese;
+    std::string message;
+  };
+  for (const Case& c : {Case{false, "The command is too long to send"}, Case{true, GbkFromUtf8("指令太长，无法发送")}}) {
+    SCOPED_TRACE(c.message);
+    Open o("QM-31");
+    if (c.chinese) o.app.form.RadioButtonLanguageChinese->UserClick();
+    o.app.form.MemoCommand->SetText(huge);
+    o.app.form.ButtonSendCommand->UserClick();
+    EXPECT_EQ(o.app.messages, (std::vector<std::string>{c.message}));
+    EXPECT_EQ(o.Log(), "");
+    EXPECT_EQ(o.Sent(0), "");
+    // A command that fits still goes.
+    o.app.form.MemoCommand->SetText("AT\r\n");
+    o.app.form.ButtonSendCommand->UserClick();
+    EXPECT_EQ(o.Sent(4), "AT\r\n");
+    EXPECT_EQ(o.app.messages.size(), 1u);
+  }
+  // With the port closed the same text is refused as every text is: silently.
+  AppFixture closed;
+  closed.form.FormCreate();
+  closed.form.MemoCommand->SetText(huge);
+  closed.form.ButtonSendCommandClick();
+  EXPECT_TRUE(closed.messages.empty());
+  EXPECT_TRUE(closed.errors.empty());
+}
+
 TEST(Console, AfterAFailedRefreshHexStillLogsAndTextLogsNothing) {
   Open o("QM-31D");
   o.pty.CloseMaster();
@@ -158,6 +193,69 @@ TEST(SppData, HeadersCarryTheLengthInBytes) {
     EXPECT_EQ(o.Sent(0), "") << "no line end is sent";
     EXPECT_EQ(o.Log(), c.header + c.text + "\r\n");
     EXPECT_TRUE(o.AllRed());
+  }
+}
+
+TEST(SppData, TypingIsHeldTo255BytesSoTheHeaderStaysTwoDigits) {
+  const std::string zhong = GbkFromUtf8("中");
+  std::string typed;
+  for (int i = 0; i < 255; ++i) typed += zhong;  // 510 bytes
+  std::string held;
+  for (int i = 0; i < 127; ++i) held += zhong;  // 254 bytes: the 128th would make 256
+  Open o("VX-15");
+  auto& f = o.app.form;
+  f.ComboBoxModelNo->UserPick(5);  // VX-15 opens the Multi-SPP group
+  f.MemoCommand->UserType(typed);
+  f.MemoMultiSppSendData->UserType(typed);
+  ASSERT_EQ(f.MemoMultiSppSendData->Text(), held);
+  ASSERT_EQ(f.MemoCommand->Text(), held);
+  f.ButtonSendSppDataClick();
+  f.ButtonMultiSppSendDataClick();
+  const std::string expected = "DATA=FE," + held + "SPP[0]=FE," + held;
+  EXPECT_EQ(o.Sent(expected.size()), expected);
+  EXPECT_EQ(o.Sent(0), "");
+}
+
+TEST(SppData, ALongerRestoredTextGoesAsSeveralCommandsNeverSplittingACharacter) {
+  const std::string zhong = GbkFromUtf8("中");
+  std::string chinese = "a";  // 1 + 600 bytes: the first piece ends on a whole character
+  for (int i = 0; i < 300; ++i) chinese += zhong;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const std::string lines = std::string(254, 'a') + "\r\nb";
+  const Case cases[] = {
+      {"double-byte characters", chinese, {chinese.substr(0, 255), chinese.substr(255, 254), chinese.substr(509)}},
+      {"a line break is not cut in two", lines, {std::string(254, 'a'), "\r\nb"}},
+      {"plain bytes", std::string(510, 'z'), {std::string(255, 'z'), std::string(255, 'z')}},
+  };
+  for (const Case& c : cases) {
+    for (int channel : {-1, 3}) {
+      SCOPED_TRACE(std::string(c.what) + " on channel " + std::to_string(channel));
+      Open o("VX-60");
+      auto& f = o.app.form;
+      std::string wire, log;
+      for (const std::string& p : c.pieces) {
+        char header[16];
+        std::snprintf(header, sizeof header, channel < 0 ? "DATA=%02X," : "SPP[3]=%02X,", unsigned(p.size()));
+        wire += header + p;
+        log += header + p + "\r\n";
+      }
+      if (channel < 0) {
+        f.MemoCommand->SetText(c.text);
+        f.ButtonSendSppDataClick();
+      } else {
+        f.MemoMultiSppSendData->SetText(c.text);
+        f.ComboBoxMultiSppSendDataChannel->SetItemIndex(channel);
+        f.ButtonMultiSppSendDataClick();
+      }
+      EXPECT_EQ(o.Sent(wire.size()), wire);
+      EXPECT_EQ(o.Sent(0), "");
+      EXPECT_EQ(o.Log(), log);
+      EXPECT_TRUE(o.app.messages.empty());
+    }
   }
 }
 
@@ -211,6 +309,19 @@ TEST(PioSlots, ReadEmptiesAndQueriesWriteSendsTwentyOneTexts) {
   }
   EXPECT_EQ(o.Sent(expected.size()), expected);
   EXPECT_EQ(o.Log(), expected);
+}
+
+TEST(PioSlots, ASlotPastThePendingLimitIsRefusedWholeAndSaid) {
+  Open o("VX-60");
+  auto& f = o.app.form;
+  f.EditHidKey3Command->SetText(std::string(tw::link::TCommThread::kTransmitGrowLimit, 'k'));
+  f.ButtonWriteHidKeyCommand->UserClick();
+  std::string expected;
+  for (int n : {1, 2, 4, 5, 6, 7}) expected += "AT+HIDKEY" + std::to_string(n) + "=\r\n";
+  EXPECT_EQ(o.Sent(expected.size()), expected) << "slot 3 neither torn nor emptied";
+  EXPECT_EQ(o.Sent(0), "");
+  EXPECT_EQ(o.Log(), expected);
+  EXPECT_EQ(o.app.messages, (std::vector<std::string>{"The command is too long to send"}));
 }
 
 TEST(PioSlots, WithThePortClosedReadStillEmptiesTheSlots) {

@@ -102,13 +102,42 @@ TEST(ComboBoxes, OutOfRangeSelectionAndRefillSelectNothing) {
 
 TEST(Edits, TypingLimitBindsTypingOnly) {
   Fixture f;
-  const std::string zhong = GbkFromUtf8("中");  // two bytes, one character
+  const std::string zhong = GbkFromUtf8("中");  // one character, two bytes
   f.edit->UserType("ab" + zhong + "cdef");
-  EXPECT_EQ(f.edit->Text(), "ab" + zhong + "c");
+  EXPECT_EQ(f.edit->Text(), "ab" + zhong);
   f.edit->UserType("x");
-  EXPECT_EQ(f.edit->Text(), "ab" + zhong + "c");
+  EXPECT_EQ(f.edit->Text(), "ab" + zhong);
   f.edit->SetText("a text far longer than four");
   EXPECT_EQ(f.edit->Text(), "a text far longer than four");
+}
+
+// The limit counts GBK bytes, as an 8-bit edit does: 255 Chinese characters
+// must not make a 510-byte data command.
+TEST(Edits, TypingLimitCountsGbkBytesAndKeepsCharactersAndLineBreaksWhole) {
+  const std::string zhong = GbkFromUtf8("中");
+  std::string chinese255, chinese127;
+  for (int i = 0; i < 255; ++i) chinese255 += zhong;
+  for (int i = 0; i < 127; ++i) chinese127 += zhong;
+  struct Case {
+    const char* what;
+    std::string start, typed, expected;
+  };
+  const Case cases[] = {
+      {"255 Chinese characters hold 254 bytes", "", chinese255, chinese127},
+      {"the last byte left takes no double-byte character", std::string(254, 'a'), zhong + "b",
+       std::string(254, 'a')},
+      {"two bytes left take one", std::string(253, 'a'), zhong + zhong, std::string(253, 'a') + zhong},
+      {"a line break needs both its bytes", std::string(254, 'a'), "\r\n", std::string(254, 'a')},
+      {"and fits in two", std::string(253, 'a'), "\r\nb", std::string(253, 'a') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form form{"F", 10, 10};
+    Memo* memo = form.Make<Memo>("Memo", nullptr, {}, {.maxLength = 255});
+    memo->SetText(c.start);
+    memo->UserType(c.typed);
+    EXPECT_EQ(memo->Text(), c.expected);
+  }
 }
 
 TEST(Operability, DisabledControlsAndChildrenOfDisabledParentsIgnoreThePerson) {
@@ -225,7 +254,6 @@ TEST(Gbk, RoundTripsChineseAndMarksWhatItCannotHold) {
   EXPECT_EQ(Utf8FromGbk("\xd6\xd0\xce\xc4"), "中文");
   EXPECT_EQ(GbkFromUtf8("a😀b"), "a?b");
   EXPECT_EQ(Utf8FromGbk("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(GbkLength(GbkFromUtf8("a中b")), 3u);
 }
 
 }  // namespace

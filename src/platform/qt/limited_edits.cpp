@@ -1,6 +1,7 @@
 #include "platform/qt/limited_edits.h"
 
 #include <QSignalBlocker>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,16 +11,32 @@ namespace tw::qt {
 
 namespace {
 
-int Unit(QChar) { return 1; }
-int MemoWeight(QChar c) { return c == QLatin1Char('\n') ? 2 : 1; }
-
-int Weigh(QStringView s, int (*weight)(QChar)) {
+// Stops once past `cap`: a long program text need not be weighed whole at
+// every key press.
+int Weigh(QStringView s, int (*weight)(QChar), int cap) {
   int n = 0;
-  for (QChar c : s) n += weight(c);
+  for (QChar c : s) {
+    n += weight(c);
+    if (n > cap) break;
+  }
   return n;
 }
 
 }  // namespace
+
+int GbkWeight(QChar c) {
+  if (c.unicode() < 0x80) return 1;
+  // A pair becomes one '?': its first half carries the weight.
+  if (c.isHighSurrogate()) return 1;
+  if (c.isLowSurrogate()) return 0;
+  // One converter for every call: opening one per character would slow a long
+  // paste down.
+  thread_local QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+  const QByteArray bytes = gbk.encode(QStringView(&c, 1));
+  return std::max(1, static_cast<int>(bytes.size()));
+}
+
+int GbkLineWeight(QChar c) { return c == QLatin1Char('\n') ? 2 : GbkWeight(c); }
 
 LimitResult LimitInsertion(const QString& before, const QString& after, int cursor, int limit,
                            int (*weight)(QChar)) {
@@ -45,7 +62,8 @@ LimitResult LimitInsertion(const QString& before, const QString& after, int curs
   if (insLen <= 0) return {after, cursor};
 
   const QStringView inserted = QStringView(after).mid(pre, insLen);
-  const int kept = Weigh(QStringView(after).left(pre), weight) + Weigh(QStringView(after).right(suf), weight);
+  int kept = Weigh(QStringView(after).left(pre), weight, limit);
+  if (kept <= limit) kept += Weigh(QStringView(after).right(suf), weight, limit - kept);
   int room = std::max(0, limit - kept);
   int take = 0;
   for (QChar c : inserted) {
@@ -66,7 +84,7 @@ LimitResult LimitInsertion(const QString& before, const QString& after, int curs
 TypingLimitValidator::TypingLimitValidator(LimitedLineEdit* edit, int limit) : QValidator(edit), limit_(limit) {}
 
 QValidator::State TypingLimitValidator::validate(QString& input, int& pos) const {
-  LimitResult r = LimitInsertion(accepted_, input, pos, limit_, Unit);
+  LimitResult r = LimitInsertion(accepted_, input, pos, limit_, GbkWeight);
   if (r.text == input) return Acceptable;
   // Nothing of the insertion fits: refuse the edit so Qt keeps its undo
   // history; a partial fit is taken cut to the room left.
@@ -132,7 +150,7 @@ void LimitedMemo::OnContentsChanged() {
   QString now = Text();
   if (now == last_) return;
   if (limit_ > 0) {
-    LimitResult r = LimitInsertion(last_, now, textCursor().position(), limit_, MemoWeight);
+    LimitResult r = LimitInsertion(last_, now, textCursor().position(), limit_, GbkLineWeight);
     if (r.text != now) {
       // Remove the part of the insertion that does not fit, in place, so the
       // edit stays one step for undo and the caret stays where it was.

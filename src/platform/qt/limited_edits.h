@@ -21,6 +21,13 @@ struct LimitResult {
 LimitResult LimitInsertion(const QString& before, const QString& after, int cursor, int limit,
                            int (*weight)(QChar));
 
+// The limits count what the model holds, GBK bytes, as an 8-bit edit does: a
+// character weighs the bytes GBK gives it (one for a character GBK cannot
+// hold, which becomes '?'; a surrogate pair weighs one in all).
+int GbkWeight(QChar c);
+// The same, with a line break weighing two: the model's memos hold CR LF.
+int GbkLineWeight(QChar c);
+
 class LimitedLineEdit;
 
 // Holds typing to the limit; knows the text last accepted so that a longer
@@ -51,8 +58,8 @@ class LimitedLineEdit : public QLineEdit {
   TypingLimitValidator* validator_ = nullptr;
 };
 
-// Multi-line edit. Counts a line break as two characters, as the Windows
-// memo it stands in for does (CR LF).
+// Multi-line edit. Counts a line break as two bytes, as the Windows memo it
+// stands in for does (CR LF).
 class LimitedMemo : public QPlainTextEdit {
   Q_OBJECT
  public:

@@ -5,20 +5,14 @@
 
 namespace tw::ui {
 
-std::size_t GbkLength(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) {
-    auto b = static_cast<unsigned char>(s[i]);
-    i += (b >= 0x81 && b <= 0xFE && i + 1 < s.size()) ? 2 : 1;
-  }
-  return n;
-}
-
-std::string_view GbkPrefix(std::string_view s, std::size_t chars) {
+std::string_view GbkBytePrefix(std::string_view s, std::size_t bytes) {
   std::size_t i = 0;
-  for (std::size_t n = 0; i < s.size() && n < chars; ++n) {
+  while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
-    i += (b >= 0x81 && b <= 0xFE && i + 1 < s.size()) ? 2 : 1;
+    const bool pair = i + 1 < s.size() && ((b >= 0x81 && b <= 0xFE) || (b == '\r' && s[i + 1] == '\n'));
+    const std::size_t unit = pair ? 2 : 1;
+    if (i + unit > bytes) break;
+    i += unit;
   }
   return s.substr(0, i);
 }
@@ -109,9 +103,10 @@ void Edit::UserType(std::string_view text) {
   if (!Operable() || readOnly_) return;
   std::string next = text_;
   if (maxLength_ > 0) {
-    std::size_t have = GbkLength(next);
-    std::size_t room = have >= static_cast<std::size_t>(maxLength_) ? 0 : maxLength_ - have;
-    next += GbkPrefix(text, room);
+    // Bytes, not characters: a memo's text goes out as a data command whose
+    // header gives its length in two hex digits.
+    const auto limit = static_cast<std::size_t>(maxLength_);
+    next += GbkBytePrefix(text, next.size() >= limit ? 0 : limit - next.size());
   } else {
     next += text;
   }

@@ -161,8 +161,9 @@ class Edit : public Control {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on);
   bool ScrollBars() const { return scrollBars_; }
-  // A person types `text` at the end: characters past the limit are not
-  // taken (a GBK double-byte character counts as one).
+  // A person types `text` at the end. The limit counts bytes, as an 8-bit
+  // edit does: a GBK double-byte character weighs two, a line break (CR LF)
+  // two, and typing stops at the first one that does not fit whole.
   void UserType(std::string_view text);
   // A person's edit as a whole (the view reports the widget's new text);
   // the view has already held typing to the limit.
@@ -340,9 +341,9 @@ class Form : public Control {
   Observer* observer_ = nullptr;
 };
 
-// Counts GBK characters: a lead byte 0x81..0xFE and the byte after it are one.
-std::size_t GbkLength(std::string_view s);
-// The first `chars` GBK characters of s.
-std::string_view GbkPrefix(std::string_view s, std::size_t chars);
+// The longest start of `s` within `bytes` bytes that splits neither a GBK
+// double-byte character (a lead byte 0x81..0xFE and the byte after it) nor a
+// CR LF line break.
+std::string_view GbkBytePrefix(std::string_view s, std::size_t bytes);
 
 }  // namespace tw::ui
