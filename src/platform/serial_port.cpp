@@ -159,11 +159,14 @@ void SerialPort::Close() {
   // set, it would lock everybody but root out after we are gone, as long as
   // anyone else (the simulator, for one) keeps the device open.
   if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+  // Before the device is closed: a pseudo-terminal's number is free for reuse
+  // the moment the last descriptor goes, and a new terminal under that number
+  // must not find our lock file still naming us. Until the close below, flock
+  // still keeps everyone else out.
+  lock_.Release();
   ::close(fd_);
   fd_ = -1;
   exclusive_ = false;
-  // Last, so whoever waits for the lock finds the device free.
-  lock_.Release();
 }
 
 }  // namespace tw::platform

@@ -155,10 +155,15 @@ TEST(PortList, RealSocatPairIsListedAndOpens) {
   far.Close();
 
   // socat gone: its own link disappears and ours dangles; neither is listed.
+  // (A parallel test may get the freed terminal number at once, which makes
+  // our link live again and rightly listed; what must never be listed is a
+  // link to nothing.)
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   reaper.pid = 0;
-  EXPECT_TRUE(r.List().empty());
+  for (const std::string& port : r.List())
+    EXPECT_TRUE(fs::is_character_file(port)) << port << " is listed but leads nowhere";
+  EXPECT_FALSE(fs::exists(devLink)) << "socat removes its own link";
 }
 
 }  // namespace
