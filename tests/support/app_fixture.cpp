@@ -69,7 +69,8 @@ Pty::Pty() {
   cfmakeraw(&t);
   tcsetattr(slave, TCSANOW, &t);
   close(slave);
-  path_ = name;
+  path_ = dir_.Path() + "/port";
+  std::filesystem::create_symlink(name, path_);
 }
 
 Pty::~Pty() { CloseMaster(); }
@@ -77,6 +78,11 @@ Pty::~Pty() { CloseMaster(); }
 void Pty::CloseMaster() {
   if (master_ >= 0) close(master_);
   master_ = -1;
+  // The device node goes with the device. The terminal's number is free
+  // again once the port lets go of it, and a parallel test may get it at
+  // once; a path to the number itself would then reach that test's terminal.
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
 }
 
 int Pty::Rate() const { return platform::tw_get_custom_baud(master_); }

@@ -47,7 +47,7 @@ class AppFixture {
 };
 
 // A pseudo-terminal standing in for a module: the test holds the master,
-// Tarnwick opens the slave by its path.
+// Tarnwick opens the slave by its path, a link like /dev/serial/by-id/...
 class Pty {
  public:
   Pty();
@@ -62,6 +62,7 @@ class Pty {
   int Rate() const;
 
  private:
+  TempDir dir_;
   int master_ = -1;
   std::string path_;
 };
