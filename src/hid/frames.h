@@ -34,10 +34,6 @@ struct KeyboardState {
 };
 
 Frame KeyboardTextFrame(std::string_view text);  // text of at most kMaxTextPayload bytes
-// The text as consecutive text frames of at most kMaxTextPayload bytes each,
-// never splitting a GBK double-byte character; an empty text is one empty
-// frame.
-std::vector<Frame> KeyboardTextFrames(std::string_view gbkText);
 Frame MouseReportFrame(std::uint8_t buttons, std::int16_t x, std::int16_t y, std::int16_t wheel);
 Frame KeyboardReportFrame(const KeyboardState& keyboard);
 Frame ConsumerReportFrame(std::uint16_t word);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/main_form.h"
 
@@ -19,10 +21,18 @@ void TForm1::QueueAndLogHidFrame(const hid::Frame& frame) {
   LogHex(frame.data(), n, ui::clRed);
 }
 
-// A text longer than one frame holds goes out as consecutive frames: the
-// length byte would otherwise wrap and the module would cut the text short.
+// A text longer than one frame holds goes out as consecutive frames, never
+// splitting a double-byte character: the length byte would otherwise wrap and
+// the module would cut the text short. An empty text is one empty frame.
 void TForm1::ButtonHidKeyboardClick() {
-  const std::vector<hid::Frame> frames = hid::KeyboardTextFrames(MemoHidKeyboard->Text());
+  const std::string text = MemoHidKeyboard->Text();
+  std::vector<hid::Frame> frames;
+  std::string_view rest = text;
+  do {
+    const std::string_view piece = ui::GbkBytePrefix(rest, hid::kMaxTextPayload);
+    frames.push_back(hid::KeyboardTextFrame(piece));
+    rest.remove_prefix(piece.size());
+  } while (!rest.empty());
   if (!RefreshPort()) return;
   for (const hid::Frame& f : frames) QueueAndLogHidFrame(f);
 }

@@ -12,12 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "port_test_kit.h"
 #include "pty_pair.h"
 
 namespace tw::platform {
 namespace {
 
+using tw::testing::OpenInChild;
 using tw::testing::PtyPair;
+using tw::testing::TempDir;
 using tw::testing::WaitFor;
 
 std::string AllByteValues() {
@@ -25,30 +28,6 @@ std::string AllByteValues() {
   for (int i = 0; i < 256; ++i) s.push_back(char(i));
   return s;
 }
-
-// Opens `path` in a child process, as root or as `uid`; true when it could.
-bool OpenInChild(const std::string& path, int uid = -1) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (uid >= 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(2);
-    SerialPort p;
-    const bool ok = p.Open(path);
-    p.Close();  // _exit skips destructors
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/tw-port-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 // A pseudo-terminal forces 8 data bits and ignores parity and stop bits, so
 // the settings themselves are checked here, from starting points a real

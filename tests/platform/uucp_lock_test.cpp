@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/serial_port.h"
+#include "port_test_kit.h"
 #include "pty_pair.h"
 
 namespace tw::platform {
@@ -21,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tw::testing::PtyPair;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/tw-lock-XXXXXX";
-    if (::mkdtemp(tmpl)) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);  // a test may have taken write away
-    fs::remove_all(path, ec);
-  }
-};
+using tw::testing::TempDir;
 
 // A process that lives until the test is done with it.
 struct LiveProcess {
@@ -85,20 +74,10 @@ std::string PtsLockName(const PtyPair& pty) {
   return "LCK..pts_" + pty.path().substr(prefix.size());
 }
 
-// Opens in a child process, through the lock directory `dir`, as nobody
-// when we are root (who may write anywhere); true when it could.
+// As nobody when we are root (who may write anywhere).
 bool OpenInChildAsNobody(const std::string& path, const fs::path& dir) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    SerialPort port(std::vector<std::string> {dir.string()});
-    const bool ok = port.Open(path);
-    port.Close();  // _exit skips destructors
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return tw::testing::OpenInChild(path, ::geteuid() == 0 ? std::optional<int>(65534) : std::nullopt,
+                                  std::vector<std::string>{dir.string()});
 }
 
 // Other tools open the device itself, so every way to it must lock that name.

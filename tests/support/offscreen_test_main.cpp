@@ -1,7 +1,10 @@
+// The main of the widget and end-to-end tests: Qt offscreen, in a runtime
+// directory of the run's own. Simulated modules publish their ports there,
+// so the port list sees only this run's modules; scratch directories go
+// there too and leave with it; and Qt makes none in /tmp.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <memory>
 
 #include "private_runtime.h"
 
@@ -10,7 +13,6 @@ int main(int argc, char** argv) {
   // Listing the tests (at build time) needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Qt makes a runtime directory in /tmp when none is set.
   tw::test::PrivateRuntimeDir runtime;
   if (!runtime.Ok()) return 2;
   int rc = 0;
