@@ -10,6 +10,7 @@ PACKAGES=(
   libx11-dev libxtst-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick socat
+  minicom
 )
 
 missing=()
