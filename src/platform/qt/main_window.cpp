@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/qt/caption_fit.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/limited_edits.h"
 #include "platform/qt/log_view.h"
@@ -127,6 +128,8 @@ MainWindow::MainWindow(ui::Form& form, QWidget* parent)
     Build(*c, parentWidget ? parentWidget : this);
   }
   ApplyAll(form_, this);
+  // Only now are all the neighbours in place that bound a caption's room.
+  for (auto& [control, w] : widgets_) FitCaption(*w);
 
   for (ui::Timer* t : form_.Timers()) {
     auto* timer = new QTimer(this);
@@ -270,7 +273,15 @@ void MainWindow::ApplyAll(ui::Control& c, QWidget* w) {
 }
 
 void MainWindow::Changed(ui::Control& c, ui::Prop p) {
-  if (QWidget* w = WidgetFor(c)) Apply(c, w, p);
+  QWidget* w = WidgetFor(c);
+  if (!w) return;
+  Apply(c, w, p);
+  if (p == ui::Prop::Text) {
+    FitCaption(*w);
+  } else if (p == ui::Prop::Bounds || p == ui::Prop::Visible) {
+    // The rooms of its neighbours, or of what it holds, may have changed.
+    FitCaptionsOf(w == this ? *this : *w->parentWidget());
+  }
 }
 
 void MainWindow::Apply(ui::Control& c, QWidget* w, ui::Prop p) {
