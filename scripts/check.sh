@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. The last lines are
-# the summary of the main test run.
+# Installs what is missing, builds, and runs every test, then the fuzz
+# targets. The last lines are the summaries of the main test run and of the
+# fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -35,6 +36,12 @@ ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
 # Everything, as it ships, with the benchmarks built too.
 build build -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=ON
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300
+
+# The Debian package of that build, unpacked and validated as installed.
+PACKAGE_BUILD=build bash scripts/package-check.sh
+
+# Each fuzz target for a minute; a crash fails the run with its reproducer.
+bash scripts/fuzz.sh 60
 
 left=$(comm -13 <(echo "$tmp_before") <(tmp_listing))
 if [ -n "$left" ]; then
