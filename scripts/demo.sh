@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Tarnwick beside a simulated
-# module on a virtual port. Pick the port that starts with "sim-" (it is
-# preselected when it is the only port) and click "Open".
+# module on a virtual port, with that port and the same model already
+# chosen: click "Open", then "Read All". Tarnwick runs on settings of its
+# own here, which are thrown away afterwards; the user's are not touched.
 #   MODEL=VX-15 scripts/demo.sh    to simulate another model
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,11 +12,19 @@ cmake -S . -B build -G Ninja -DTW_BENCH=OFF >/dev/null
 ninja -C build -j "${JOBS:-2}" tarnwick tarnwick-sim
 
 MODEL=${MODEL:-QM-31D}
+source scripts/scratch_settings.sh
+index=$(model_index "$MODEL")
+scratch=$(mktemp -d /tmp/tw-demo-XXXXXX)
+export XDG_CONFIG_HOME=$scratch/config
 coproc SIM { exec build/sim/tarnwick-sim --model "$MODEL"; }
 SIM_PID=$SIM_PID
-trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true' EXIT
+trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 read -r -t 10 line <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
 echo "Simulated $MODEL on ${line#PORT }"
+
+write_first_settings
+set_setting ComboBoxUartPort i:0  # a lone simulator's port comes first
+set_setting ComboBoxModelNo "i:$index"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Tarnwick on a virtual screen (xvfb-run)." >&2

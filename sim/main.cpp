@@ -32,6 +32,9 @@ constexpr std::string_view kUsage =
     "  --chunk N      send answers in writes of N bytes, 2 ms apart (default: whole)\n"
     "  --pause MS     input rest that ends a command of QM-32D/QM-32 (default 30)\n"
     "  --silent       never answer\n"
+    "  --refuse       refuse every set command (ERROR, or NOT SUPPORT in the bare dialect)\n"
+    "  --baud B       hear only a client whose port is set to B Bd; input at any\n"
+    "                 other rate is ignored, as a real module hears only noise\n"
     "  --state FILE   load the settings from FILE and save them there\n"
     "  --trace        log every byte received (RX) and sent (TX) to stderr\n"
     "  --link PATH    publish the port as PATH instead of the virtual-port directory\n"
@@ -49,6 +52,8 @@ struct Options {
   long chunk = 0;
   long pause = 30;
   bool silent = false;
+  bool refuse = false;
+  long baud = 0;  // 0: any rate
   bool trace = false;
   std::string state;
   std::string link;
@@ -101,7 +106,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--pause") ok = number(o.pause);
     else if (arg == "--state") ok = value(o.state);
     else if (arg == "--link") ok = value(o.link);
+    else if (arg == "--baud") ok = number(o.baud);
     else if (arg == "--silent") o.silent = true;
+    else if (arg == "--refuse") o.refuse = true;
     else if (arg == "--trace") o.trace = true;
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
@@ -168,7 +175,9 @@ class Simulator {
   Simulator(const Options& o, const tw::sim::ModelDef& model, tw::sim::Values values)
       : o_(o),
         module_(model, std::move(values), Millis{o.pause}),
-        outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk)) {}
+        outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk)) {
+    module_.RefuseSets(o.refuse);
+  }
 
   int Run(tw::sim::Pty& pty, const sigset_t& waitMask) {
     char buffer[4096];
@@ -192,7 +201,7 @@ class Simulator {
         // Before anything is answered: a client that took the port and then
         // wrote may close and reopen it as soon as it has its answer.
         pty.ReleaseExclusive();
-        if (n > 0) Received(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+        if (n > 0) Received(std::string_view(buffer, static_cast<std::size_t>(n)), now, pty.LineRate());
       } else if (ready > 0) {
         // Cannot happen while the slave fd is held; never spin if it does.
         usleep(static_cast<useconds_t>(kIdleTurn.count()) * 1000);
@@ -212,8 +221,15 @@ class Simulator {
   }
 
  private:
-  void Received(std::string_view bytes, Millis now) {
+  // `rate`: what the client's side of the line is set to. The pty carries
+  // no rate, so a client at the wrong one would otherwise be heard anyway.
+  void Received(std::string_view bytes, Millis now, int rate) {
     if (o_.trace) TraceBytes("RX", bytes);
+    if (o_.baud > 0 && rate != o_.baud) {
+      if (o_.trace)
+        TraceLine("-- ignored " + std::to_string(bytes.size()) + " bytes at " + std::to_string(rate) + " Bd");
+      return;
+    }
     if (!o_.silent) Forward(module_.Receive(bytes, now), now);
   }
 
@@ -281,9 +297,11 @@ int main(int argc, char** argv) {
 
   Simulator sim(o, model, std::move(values));
   sim.SaveState();  // the file exists, with every key, from the start
-  std::fprintf(stderr, "tarnwick-sim: %s (%s dialect) on %s%s\n", o.model.c_str(),
+  std::string rate = o.baud > 0 ? ", only at " + std::to_string(o.baud) + " Bd" : "";
+  std::fprintf(stderr, "tarnwick-sim: %s (%s dialect) on %s%s%s%s\n", o.model.c_str(),
                model.dialect == tw::sim::Dialect::Crlf ? "CRLF" : "bare",
-               pty.slavePath().c_str(), o.silent ? ", silent" : "");
+               pty.slavePath().c_str(), o.silent ? ", silent" : "", o.refuse ? ", refusing sets" : "",
+               rate.c_str());
   std::printf("PORT %s\n", link.c_str());
   std::fflush(stdout);
 

@@ -170,6 +170,10 @@ void Module::HidNote(std::string text) {
 }
 
 bool Module::Store(const SettingDef& setting, std::string_view value) {
+  if (refuseSets_) {
+    Note("refused " + std::string(setting.id) + "=\"" + Printable(value) + "\"");
+    return false;
+  }
   std::optional<std::string> stored = AcceptValue(model_, setting.rule, value);
   if (!stored) return false;
   values_[std::string(setting.id)] = *stored;

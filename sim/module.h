@@ -43,6 +43,10 @@ class Module {
   const Values& values() const { return values_; }
   // True once after each stored setting, so the caller can save the state.
   bool TakeChanged();
+  // Refuses every set command from now on, as a module that is write-protected
+  // (or broken) would: ERROR, or NOT SUPPORT in the bare dialect. Queries and
+  // the reset are still answered.
+  void RefuseSets(bool on) { refuseSets_ = on; }
   // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
@@ -74,6 +78,7 @@ class Module {
   std::size_t dataTarget_ = 0;
   std::array<std::string, 6> lastData_;
   bool changed_ = false;
+  bool refuseSets_ = false;
   std::vector<std::string> notes_;
   std::vector<std::string> hidLog_;
 };

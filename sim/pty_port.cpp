@@ -15,6 +15,10 @@
 //    with EBUSY (root is exempt, which hides this in tests run as root).
 //  - A slave fd opened by the simulator before the client's open does not
 //    stop that open, and TIOCNXCL through it clears the flag.
+//  - Termios ioctls on the master act on the slave's settings: a rate the
+//    client sets with TCSETS2 (2400, 9600, 38400, 115200 and 1382400 tried)
+//    reads back through TCGETS2 on the master, and stays after the client
+//    closes. The bytes themselves pass at memory speed whatever the rate.
 //
 // Hence the simulator opens one slave fd at start and holds it until exit:
 // the master then never sees a hang-up while clients come and go, no sleep
@@ -32,6 +36,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+extern "C" int tw_sim_line_rate(int master);
 
 namespace tw::sim {
 namespace {
@@ -58,6 +64,12 @@ bool IsStaleLink(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
   return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool PointsAt(const std::string& path, const std::string& target) {
+  char buffer[4096];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  return n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target;
 }
 
 }  // namespace
@@ -99,6 +111,8 @@ void Pty::ReleaseExclusive() {
   if (ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) ioctl(slave_, TIOCNXCL);
 }
 
+int Pty::LineRate() const { return tw_sim_line_rate(master_); }
+
 std::string PortDirectory(std::string& error) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && *runtime != '\0' && access(runtime, W_OK | X_OK) == 0) {
@@ -119,6 +133,9 @@ Publish PublishLinkAt(const std::string& path, const std::string& target, std::s
       error = Errno(path);
       return Publish::Failed;
     }
+    // A simulator restarted on the link of one that was killed often gets
+    // the dead one's pts number back: the link then already leads here.
+    if (PointsAt(path, target)) return Publish::Done;
     // A live pty of another simulator keeps its /dev/pts entry; a dead
     // one's entry is gone. A reused pts number only costs a suffix.
     if (!IsStaleLink(path)) break;
@@ -142,9 +159,7 @@ std::string PublishLink(const std::string& dir, const std::string& base,
 }
 
 void RemoveLink(const std::string& path, const std::string& target) {
-  char buffer[4096];
-  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-  if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target) unlink(path.c_str());
+  if (PointsAt(path, target)) unlink(path.c_str());
 }
 
 }  // namespace tw::sim

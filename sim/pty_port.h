@@ -20,6 +20,9 @@ class Pty {
   // Clears an exclusive-use flag that a client left on the port; see the
   // measurements in pty_port.cpp.
   void ReleaseExclusive();
+  // The output rate the client last set on its side, or -1 (see line_rate.c).
+  // Before any client sets one it is the pty's default, 38400.
+  int LineRate() const;
 
  private:
   int master_ = -1;

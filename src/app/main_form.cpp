@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "app/port_messages.h"
+#include "platform/port_description.h"
 #include "platform/port_list.h"
 #include "protocol/catalogue.h"
 #include "platform/ui/gbk.h"
@@ -19,6 +21,7 @@ constexpr int kClientHeight = 674;
 
 TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight), env_(std::move(env)) {
   if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
+  if (!env_.describePort) env_.describePort = [](const std::string& path) { return platform::DescribePort(path); };
   // Design texts are written in UTF-8 for readability; the form holds GBK.
   auto design = [](ui::Design d) {
     d.text = ui::GbkFromUtf8(d.text);
@@ -136,8 +139,14 @@ void TForm1::FormDestroy() {
 
 // ---------------------------------------------------------------- port
 
+// The items stay the paths that are opened (and the selection is stored by
+// index); what each port is goes beside it.
 void TForm1::GetCommPortList(ui::ComboBox& list) {
-  list.SetItems(env_.listPorts());
+  std::vector<std::string> ports = env_.listPorts();
+  std::vector<std::string> hints;
+  hints.reserve(ports.size());
+  for (const std::string& port : ports) hints.push_back(ui::GbkFromUtf8(env_.describePort(port)));
+  list.SetItems(std::move(ports), std::move(hints));
 }
 
 void TForm1::ComboBoxUartPortDropDown() { GetCommPortList(*ComboBoxUartPort); }
@@ -175,7 +184,14 @@ void TForm1::ButtonOpenPortClick() {
 
   int baud = SelectedBaudRate();
   std::string port = ComboBoxUartPort->Text();
-  if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) return;
+  if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
+    // Nearly always something the user can put right (the device's group,
+    // another program holding it); say which, and leave the form as it was.
+    // With no port picked there is nothing to explain.
+    const std::string why = OpenFailureText(port, Link->LastOpenFailure(), ChosenLanguage());
+    if (!why.empty()) ShowMessage(why);
+    return;
+  }
 
   ButtonOpenPort->SetText(PortButtonCaption(true).In(ChosenLanguage()));
   for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,

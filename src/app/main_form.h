@@ -14,6 +14,10 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/input_hooks.h"
 
+namespace tw::protocol {
+struct WriteEntry;
+}
+
 namespace tw::app {
 
 // What the form needs of its surroundings.
@@ -23,6 +27,9 @@ struct Environment {
   std::function<void(std::function<void()> fn)> postToGui;
   // The ports present, as paths; the platform's listing by default.
   std::function<std::vector<std::string>()> listPorts;
+  // What a listed port is, in one line of UTF-8 ("simulated VX-60"); the
+  // platform's description by default.
+  std::function<std::string(const std::string& path)> describePort;
   // The settings file; the per-user default when empty.
   std::string settingsPath;
   // The desktop-wide input hooks; none installs nothing (the form's hook
@@ -95,6 +102,12 @@ class TForm1 : public ui::Form {
   void ButtonWriteAllInfoClick();
   void TimerWriteTimer();
   void AdvanceWriteAll();
+  // Write-all passes over every entry for which this returns true: nothing
+  // is sent for it and the next entry follows at once, without a time-out.
+  // The window leaves it unset and sends every entry, an empty value as an
+  // empty command; the command-line program sets it so that a field its
+  // profile leaves out keeps the module's value.
+  std::function<bool(const protocol::WriteEntry& entry)> SkipWriteEntry;
   void EnterBusyState();
   void LeaveBusyState();
 

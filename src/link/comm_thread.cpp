@@ -133,7 +133,10 @@ void TCommThread::Wake() {
 
 bool TCommThread::SleepMs(int ms) {
   std::unique_lock<std::mutex> lk(stateLock_);
-  return !stateCv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stop_; });
+  // A park cuts the sleep short too: ClosePort waits on the GUI thread, and
+  // the bare dialect's pause alone would hold the window for 100 ms.
+  return !stateCv_.wait_for(lk, std::chrono::milliseconds(ms),
+                            [this] { return stop_ || requested_ == State::Parked; });
 }
 
 void TCommThread::Execute() {
@@ -157,6 +160,13 @@ void TCommThread::Execute() {
       txOut_.swap(tx_);  // written outside the lock: queueing never waits for the line
     }
     if (!txOut_.empty()) {
+      // The tail of a line already thrown away as too long is noise, not
+      // the start of the answer to this command: kept, it would stand in
+      // front of that answer and hide its keyword.
+      if (overlong_) {
+        DropReceived(count_);
+        overlong_ = false;
+      }
       port_.Write(txOut_.data(), int(txOut_.size()));
       SleepMs(10);
       continue;
@@ -219,16 +229,19 @@ void TCommThread::FrameReplies() {
     }
     if (acc_[0] == '\r' || acc_[0] == '\n') {
       DropReceived(1);
+      overlong_ = false;
       continue;
     }
     const int k = FindText(acc_, "\r\n", count_);
     if (k >= 0) {
       Post(MakeDelivery(Delivery::Kind::Reply, acc_, k));
       DropReceived(k + 2);
+      overlong_ = false;
       continue;
     }
     if (count_ <= kCrlfLineLimit) break;  // a line still arriving
     DropReceived(count_);                 // noise that will never make a line
+    overlong_ = true;
   }
 }
 

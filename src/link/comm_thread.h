@@ -58,6 +58,8 @@ class TCommThread {
 
   // --- GUI thread ---
   bool OpenPort(const std::string& name, int baud, Dialect dialect);
+  // Why the last OpenPort failed.
+  const platform::OpenFailure& LastOpenFailure() const { return port_.LastOpenFailure(); }
   void SetBaudRate(int baud);
   void ClosePort();
   bool PortOpen() const { return portOpen_; }
@@ -89,13 +91,16 @@ class TCommThread {
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
   void Post(Delivery&& d);
-  // Worker: false when a stop request cut the sleep short.
+  // Worker: false when a stop or park request cut the sleep short.
   bool SleepMs(int ms);
 
   // Port handle: set before Wake, cleared only after the park is acknowledged.
   platform::SerialPort port_;
   int count_ = 0;
   std::uint8_t acc_[kAccumulationSize] = {};
+  // Worker: what is collected continues a CRLF line that was dropped for
+  // its length, with no line end seen since.
+  bool overlong_ = false;
   bool portOpen_ = false;
 
   std::mutex txLock_;

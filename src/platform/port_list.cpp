@@ -72,19 +72,41 @@ std::string Join(const std::string& dir, const std::string& name) {
   return (fs::path(dir) / name).string();
 }
 
-// serial8250 registers every possible UART (ttyS0..31) whether or not the
-// chip exists; the absent ones report type 0.
+// The serial8250 platform device: "serial8250" before kernel 6.5, its port
+// devices "serial8250:0.N" below it since.
+bool IsSerial8250PlatformDevice(const std::string& deviceLink) {
+  std::error_code ec;
+  fs::path target = fs::read_symlink(deviceLink, ec);
+  if (ec) return false;
+  for (const auto& part : target) {
+    const std::string s = part.string();
+    if (s == "serial8250" || s.starts_with("serial8250:")) return true;
+  }
+  return false;
+}
+
+// serial8250 registers as many UARTs as it is built for (ttyS0..3 as a
+// rule, up to 32) whether or not a chip answers, and marks those without one
+// with type 0 (PORT_UNKNOWN): the test libserialport and Qt make through
+// TIOCGSERIAL, which needs the device opened (and so DTR raised). A kernel
+// without the type attribute gives no such sign; then the ports of the
+// legacy platform device go, as pyserial leaves them out, and those found
+// through ACPI, PnP or PCI stay.
 bool IsPlaceholderUart(const std::string& sysEntry) {
   std::ifstream in(Join(sysEntry, "type"));
-  if (!in) return false;
+  if (!in) return IsSerial8250PlatformDevice(Join(sysEntry, "device"));
   std::string type;
   in >> type;
   return type == "0";
 }
 
-// A symlink such as /dev/ttyV0 -> /dev/pts/3, the way `socat pty,link=...`
-// makes a null-modem pair.
-bool PointsToPseudoTerminal(const std::string& path) {
+// A bound rfcomm port has a parent device only while it is connected; it is
+// a port all the same, and opening it makes the connection.
+bool IsBluetoothPort(const std::string& name) { return name.starts_with("rfcomm"); }
+
+}  // namespace
+
+bool LeadsToPseudoTerminal(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) return false;
   const std::string target(real);
@@ -96,8 +118,6 @@ bool PointsToPseudoTerminal(const std::string& path) {
   return IsCharDevice(target);
 }
 
-}  // namespace
-
 std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
                                            const std::string& devDir,
                                            const std::string& virtualDir) {
@@ -107,7 +127,7 @@ std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
   for (const auto& name : EntryNames(sysClassTty)) {
     const std::string entry = Join(sysClassTty, name);
     // Only hardware has a device link; virtual consoles and ptmx do not.
-    if (!Exists(Join(entry, "device"), false)) continue;
+    if (!Exists(Join(entry, "device"), false) && !IsBluetoothPort(name)) continue;
     if (IsPlaceholderUart(entry)) continue;
     if (!Exists(Join(devDir, name), false)) continue;
     devices.push_back(name);
@@ -121,7 +141,7 @@ std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
     const std::string path = Join(devDir, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
-    if (PointsToPseudoTerminal(path)) links.push_back(name);
+    if (LeadsToPseudoTerminal(path)) links.push_back(name);
   }
   NaturalSort(links);
   for (const auto& name : links) ports.push_back(Join(devDir, name));
@@ -133,7 +153,13 @@ std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
     if (IsCharDevice(Join(virtualDir, name))) published.push_back(name);
   }
   NaturalSort(published);
-  for (const auto& name : published) ports.push_back(Join(virtualDir, name));
+  // A lone simulator is what someone trying Tarnwick out has just started:
+  // its port leads the list, so a fresh start has it selected.
+  if (published.size() == 1) {
+    ports.insert(ports.begin(), Join(virtualDir, published[0]));
+  } else {
+    for (const auto& name : published) ports.push_back(Join(virtualDir, name));
+  }
 
   return ports;
 }

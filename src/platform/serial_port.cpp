@@ -17,37 +17,51 @@ namespace tw::platform {
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const std::string& path) {
+  failure_ = {};
   if (fd_ >= 0 || path.empty()) return false;
   // Not even opened when locked: the holder may not have it open yet, and
   // opening a real device raises DTR and RTS.
-  if (lock_.HeldByAnother(path)) return false;
+  if (const int holder = lock_.HolderOf(path)) {
+    failure_ = HeldBy(holder);
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    failure_ = DiagnoseOpenError(path, errno);
+    return false;
+  }
+  // Each failure below lets go of the device before looking for its holder,
+  // so the search finds the holder and not us.
+  auto fail = [&](int error) {
+    ::close(fd);
+    failure_ = DiagnoseOpenError(path, error);
+    return false;
+  };
   struct stat st {};
   // A regular file would happily take our AT commands and overwrite itself.
   if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
     ::close(fd);
+    failure_.cause = OpenFailure::Cause::kNotAPort;
     return false;
   }
   // TIOCEXCL keeps ordinary users out but not root; the lock stops
   // everyone who asks for it, root and a second SerialPort here included.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
   // After flock, so a lock file naming this process cannot be another
   // SerialPort's and is ours to replace; before TIOCEXCL, so a lost race for
   // the lock never has us clear a flag that the holder may have set.
   if (lock_.Take(path) == UucpLock::Outcome::kBusy) {
     ::close(fd);
+    const int holder = lock_.HolderOf(path);
+    failure_ = holder ? HeldBy(holder) : DiagnoseOpenError(path, EBUSY);
     return false;
   }
   exclusive_ = false;
   if (::isatty(fd)) {
     if (::ioctl(fd, TIOCEXCL) != 0) {
-      ::close(fd);
+      const int error = errno;
       lock_.Release();
-      return false;
+      return fail(error);
     }
     exclusive_ = true;
   }

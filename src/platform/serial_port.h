@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/open_failure.h"
 #include "platform/uucp_lock.h"
 
 namespace tw::platform {
@@ -40,8 +41,11 @@ class SerialPort {
   // whose UUCP lock file names a live process. Takes that lock file while
   // open, where the lock directory lets us; Close removes it. Takes
   // character devices and FIFOs, nothing else. False on any failure; an open
-  // port stays as it is.
+  // port stays as it is. LastOpenFailure then says why.
   bool Open(const std::string& path);
+  // Why the last Open failed; cause kNone after one that succeeded, was
+  // given no path, or found this port already open.
+  const OpenFailure& LastOpenFailure() const { return failure_; }
   // 8N1, raw, no flow control, DTR and RTS off, at any rate 2400..3686400.
   // True when the line settings and the rate took; callers may ignore it. A
   // pseudo-terminal has no modem lines, which does not count as a failure.
@@ -67,6 +71,7 @@ class SerialPort {
   bool exclusive_ = false;  // we set TIOCEXCL and must clear it again
   int stallMs_ = kDefaultWriteStallMs;
   UucpLock lock_;
+  OpenFailure failure_;
 };
 
 // Sets an arbitrary rate through termios2; in a file of its own because

@@ -79,10 +79,13 @@ std::string UucpLockName(const std::string& devicePath) {
 
 UucpLock::UucpLock(std::vector<std::string> directories) : directories_(std::move(directories)) {}
 
-bool UucpLock::HeldByAnother(const std::string& devicePath) const {
+int UucpLock::HolderOf(const std::string& devicePath) const {
   const std::string name = UucpLockName(devicePath);
-  return std::any_of(directories_.begin(), directories_.end(),
-                     [&](const std::string& dir) { return HeldByOther(ReadLock(dir + "/" + name)); });
+  for (const std::string& dir : directories_) {
+    const LockFile lock = ReadLock(dir + "/" + name);
+    if (HeldByOther(lock)) return int(lock.pid);
+  }
+  return 0;
 }
 
 UucpLock::Outcome UucpLock::Take(const std::string& devicePath) {

@@ -41,7 +41,9 @@ class UucpLock {
 
   // True when a lock file in any of the directories names a live process
   // other than this one. Reads only: callers ask before touching the device.
-  bool HeldByAnother(const std::string& devicePath) const;
+  bool HeldByAnother(const std::string& devicePath) const { return HolderOf(devicePath) != 0; }
+  // The live process other than this one that a lock file names, or 0.
+  int HolderOf(const std::string& devicePath) const;
   // Takes the lock in the first directory that exists, replacing a stale one.
   // Releases whatever this object held before.
   Outcome Take(const std::string& devicePath);

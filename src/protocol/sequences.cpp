@@ -79,6 +79,9 @@ void TForm1::AdvanceWriteAll() {
   ++WriteStep;
   const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
   if (!model) return;
+  while (SkipWriteEntry && WriteStep <= model->writeList.size() && SkipWriteEntry(model->writeList[WriteStep - 1])) {
+    ++WriteStep;
+  }
   const bool bare = model->dialect == link::Dialect::Bare;
   if (bare) LogText("\r\n", ui::clRed);
   if (WriteStep <= model->writeList.size()) {

@@ -1,10 +1,23 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "child_process.h"
 #include "platform/serial_port.h"
+#include "platform/uucp_lock.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;
@@ -96,7 +109,196 @@ TEST(PortButton, CaptionsFollowTheLanguageAndNeitherMeansChinese) {
   }
 }
 
-TEST(PortButton, APortHeldElsewhereFailsSilently) {
+// What a person sees after one click on the port button of a fresh form
+// with `port` picked.
+struct Outcome {
+  std::vector<std::string> messages;  // UTF-8
+  std::string caption;
+  bool opened = false;
+  bool openButtonsOn = false;
+  bool errors = false;
+
+  std::string Encode() const {
+    std::string out = caption + '\x1f' + char('0' + opened) + char('0' + openButtonsOn) + char('0' + errors);
+    for (const std::string& m : messages) out += '\x1f' + m;
+    return out;
+  }
+  static Outcome Decode(const std::string& text) {
+    Outcome o;
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+      if (c == '\x1f') {
+        parts.emplace_back();
+      } else {
+        parts.back() += c;
+      }
+    }
+    o.caption = parts.at(0);
+    o.opened = parts.at(1).at(0) == '1';
+    o.openButtonsOn = parts.at(1).at(1) == '1';
+    o.errors = parts.at(1).at(2) == '1';
+    o.messages.assign(parts.begin() + 2, parts.end());
+    return o;
+  }
+};
+
+Outcome ClickOpen(const std::string& port, bool english) {
+  AppFixture app;
+  app.ports = {port};
+  app.form.FormCreate();
+  app.form.RadioButtonLanguageChinese->SetChecked(!english);
+  app.form.ButtonOpenPort->UserClick();
+  Outcome o;
+  for (const std::string& m : app.messages) o.messages.push_back(Utf8(m));
+  o.caption = Utf8(app.form.ButtonOpenPort->Text());
+  o.opened = app.form.PortOpen();
+  o.openButtonsOn = app.form.ButtonWriteAllInfo->Enabled() || app.form.ButtonSendCommand->Enabled();
+  o.errors = !app.errors.empty();
+  return o;
+}
+
+std::string Filled(std::string text, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values) {
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+// The first lock directory the system has, where the form's port looks.
+std::optional<std::string> SystemLockDirectory() {
+  for (const std::string& dir : tw::platform::DefaultLockDirectories())
+    if (::access(dir.c_str(), W_OK | X_OK) == 0) return dir;
+  return std::nullopt;
+}
+
+struct RemoveOnExit {
+  std::string path;
+  ~RemoveOnExit() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// The open fails, the box says why in the chosen language (once), and
+// everything else stays as it was: the caption, the buttons, no error box.
+TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
+  struct Case {
+    const char* what;
+    bool rootOnly;
+    const char* english;
+    const char* chinese;
+    // Makes the port fail; returns the port to pick, the user to click as
+    // (none: this process), and fills in what the texts name.
+    std::function<std::string(Pty&, std::optional<int>& user, std::map<std::string, std::string>& names,
+                              std::vector<std::shared_ptr<void>>& keep)>
+        arrange;
+  };
+  const Case cases[] = {
+      {"no permission: the device's group may use it", true,
+       "No permission to open {port}.\nThe device belongs to the group \"dialout\". Add yourself to that group:\n\n"
+       "    sudo usermod -aG dialout $USER\n\nthen log out and log in again.",
+       "没有权限打开 {port}。\n该设备属于用户组“dialout”。请把自己加入该组：\n\n"
+       "    sudo usermod -aG dialout $USER\n\n然后注销并重新登录。",
+       [](Pty& pty, std::optional<int>& user, auto&, auto&) {
+         // Nobody cannot pass the fixture's private directory: it picks the
+         // terminal itself.
+         const std::string device = std::filesystem::canonical(pty.Path());
+         const group* dialout = ::getgrnam("dialout");
+         EXPECT_NE(dialout, nullptr);
+         EXPECT_EQ(::chown(device.c_str(), 0, dialout ? dialout->gr_gid : 0), 0);
+         EXPECT_EQ(::chmod(device.c_str(), 0660), 0);
+         user = tw::test::kNobody;
+         return device;
+       }},
+      {"no permission: only the owner may use it", false,
+       "No permission to open {port}.\nIts permissions ({mode}) let only its owner \"{owner}\" use it, not the group "
+       "\"{group}\", so joining that group would not help.",
+       "没有权限打开 {port}。\n它的权限（{mode}）只允许所有者“{owner}”使用，用户组“{group}”也无权使用，"
+       "因此加入该组并不能解决问题。",
+       [](Pty& pty, std::optional<int>& user, auto& names, auto&) {
+         const std::string device = std::filesystem::canonical(pty.Path());
+         // As root the device is root's and nobody clicks; otherwise it is
+         // ours, and not even we may use it.
+         const bool root = ::geteuid() == 0;
+         EXPECT_EQ(::chmod(device.c_str(), root ? 0600 : 0), 0);
+         if (root) user = tw::test::kNobody;
+         struct stat st {};
+         EXPECT_EQ(::stat(device.c_str(), &st), 0);
+         const passwd* pw = ::getpwuid(st.st_uid);
+         const group* gr = ::getgrgid(st.st_gid);
+         names["{owner}"] = pw ? pw->pw_name : "?";
+         names["{group}"] = gr ? gr->gr_name : "?";
+         names["{mode}"] = root ? "0600" : "0000";
+         return device;
+       }},
+      {"in use: another program holds it", false,
+       "{port} is in use by tw-holder (PID {pid}).\nClose that program, then try again.",
+       "{port} 正被 tw-holder（PID {pid}）占用。\n请先关闭该程序，然后重试。",
+       [](Pty& pty, std::optional<int>&, auto& names, auto& keep) {
+         auto holder = std::make_shared<tw::test::HoldingProcess>("tw-holder", std::nullopt, [&] {
+           return (new tw::platform::SerialPort(std::vector<std::string>{}))->Open(pty.Path());
+         });
+         EXPECT_TRUE(holder->Holds());
+         names["{pid}"] = std::to_string(holder->Pid());
+         keep.push_back(holder);
+         return pty.Path();
+       }},
+      {"in use: a live lock file names its program", false,
+       "{port} is in use by tw-locker (PID {pid}).\nClose that program, then try again.",
+       "{port} 正被 tw-locker（PID {pid}）占用。\n请先关闭该程序，然后重试。",
+       [](Pty& pty, std::optional<int>&, auto& names, auto& keep) {
+         const auto dir = SystemLockDirectory();
+         EXPECT_TRUE(dir.has_value()) << "no lock directory we may write to";
+         auto locker = std::make_shared<tw::test::HoldingProcess>("tw-locker", std::nullopt, [] { return true; });
+         auto lock = std::make_shared<RemoveOnExit>(
+             RemoveOnExit{dir.value_or("/nonexistent") + "/" + tw::platform::UucpLockName(pty.Path())});
+         char text[32];
+         std::snprintf(text, sizeof text, "%10d\n", locker->Pid());
+         std::ofstream(lock->path) << text;
+         names["{pid}"] = std::to_string(locker->Pid());
+         keep.push_back(locker);
+         keep.push_back(lock);
+         return pty.Path();
+       }},
+      {"vanished: the device was unplugged", false,
+       "{port} is not there any more: its device has been unplugged or has gone away.\n"
+       "Plug it in again, or pick another port from the list.",
+       "{port} 已不存在：设备已被拔出或已断开。\n请重新插入设备，或从列表中另选端口。",
+       [](Pty& pty, std::optional<int>&, auto&, auto&) {
+         const std::string port = pty.Path();
+         pty.CloseMaster();
+         return port;
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.rootOnly && ::geteuid() != 0) continue;  // only root can hand the device to a group
+    for (bool english : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Chinese"));
+      Pty pty;
+      std::optional<int> user;
+      std::map<std::string, std::string> names;
+      std::vector<std::shared_ptr<void>> keep;
+      const std::string port = c.arrange(pty, user, names, keep);
+      if (::testing::Test::HasFailure()) return;
+      names["{port}"] = port;
+      std::optional<Outcome> seen;
+      if (user) {
+        const auto text = tw::test::RunInChild(user, [&] { return ClickOpen(port, english).Encode(); });
+        if (text) seen = Outcome::Decode(*text);
+      } else {
+        seen = ClickOpen(port, english);
+      }
+      ASSERT_TRUE(seen.has_value()) << "the click as another user did not finish";
+      EXPECT_EQ(seen->messages, std::vector<std::string>{Filled(english ? c.english : c.chinese, names)});
+      EXPECT_FALSE(seen->opened);
+      EXPECT_EQ(seen->caption, english ? "Open" : "打开端口");
+      EXPECT_FALSE(seen->openButtonsOn);
+      EXPECT_FALSE(seen->errors);
+    }
+  }
+}
+
+TEST(PortButton, APortFreedAfterAFailedOpenOpensOnTheNextClick) {
   AppFixture app;
   Pty pty;
   app.ports = {pty.Path()};
@@ -105,13 +307,41 @@ TEST(PortButton, APortHeldElsewhereFailsSilently) {
   ASSERT_TRUE(other.Open(pty.Path()));
   app.form.ButtonOpenPort->UserClick();
   EXPECT_FALSE(app.form.PortOpen());
-  EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), "Open");
-  EXPECT_FALSE(app.form.ButtonWriteAllInfo->Enabled());
-  EXPECT_TRUE(app.messages.empty());
-  EXPECT_TRUE(app.errors.empty());
+  EXPECT_EQ(app.messages.size(), 1u);
   other.Close();
   app.form.ButtonOpenPort->UserClick();
   EXPECT_TRUE(app.form.PortOpen());
+  EXPECT_EQ(app.messages.size(), 1u);
+}
+
+// The list's items are the paths that are opened and stored by index; what
+// each port is travels beside it.
+TEST(PortChoice, EachPortCarriesItsDescription) {
+  AppFixture app;
+  Pty a, b;
+  app.ports = {a.Path(), "/nonexistent/ttyUSB7", b.Path()};
+  app.form.FormCreate();
+  auto& list = *app.form.ComboBoxUartPort;
+  EXPECT_EQ(list.Items(), app.ports);
+  EXPECT_EQ(list.ItemHints(), (std::vector<std::string>{"virtual (pseudo-terminal)", "", "virtual (pseudo-terminal)"}));
+  EXPECT_EQ(list.Text(), a.Path());
+}
+
+TEST(PortChoice, DescriptionsReachTheListAsGbk) {
+  tw::test::TempDir dir;
+  tw::app::TForm1 form(tw::app::Environment{
+      .postToGui = [](std::function<void()>) {},
+      .listPorts = [] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyS0"}; },
+      .describePort =
+          [](const std::string& path) {
+            return path == "/dev/ttyUSB0" ? std::string("CP2102 \u2014 Silicon Labs, 10c4:ea60") : std::string();
+          },
+      .settingsPath = dir.Path() + "/settings",
+  });
+  form.GetCommPortList(*form.ComboBoxUartPort);
+  EXPECT_EQ(form.ComboBoxUartPort->Items(), (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyS0"}));
+  EXPECT_EQ(form.ComboBoxUartPort->ItemHints(),
+            (std::vector<std::string>{"CP2102 \xA1\xAA Silicon Labs, 10c4:ea60", ""}));
 }
 
 TEST(PortButton, NoPortSelectedFailsSilently) {

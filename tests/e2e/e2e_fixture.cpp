@@ -1,20 +1,29 @@
 #include "e2e_fixture.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +34,7 @@
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/log_view.h"
 #include "platform/qt/message_boxes.h"
+#include "platform/port_list.h"
 
 namespace tw::e2e {
 
@@ -57,13 +67,21 @@ SimModule::SimModule(const std::string& model, const std::vector<std::string>& o
   dir_ = TempDirectory();
   const std::string statePath = dir_ + "/state";
   if (!state.empty()) std::ofstream(statePath) << state;
-  std::vector<std::string> args = {TW_SIM_PATH, "--model", model, "--state", statePath, "--trace"};
-  args.insert(args.end(), options.begin(), options.end());
+  args_ = {TW_SIM_PATH, "--model", model, "--state", statePath, "--trace"};
+  args_.insert(args_.end(), options.begin(), options.end());
+  Launch(args_);
+}
+
+void SimModule::Launch(std::vector<std::string> args) {
   const std::string out = dir_ + "/out", err = dir_ + "/trace";
+  std::remove(out.c_str());
+  // The child would write out what the test has buffered as well.
+  std::fflush(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     freopen(out.c_str(), "w", stdout);
-    freopen(err.c_str(), "w", stderr);
+    // Appended: after a restart the trace still holds the first life.
+    freopen(err.c_str(), "a", stderr);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -79,9 +97,35 @@ SimModule::SimModule(const std::string& model, const std::vector<std::string>& o
       port_ = text.substr(at + 5, nl - at - 5);
       return;
     }
+    // One that gave up says why on its last line.
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      std::string trace = ReadFile(err);
+      while (!trace.empty() && trace.back() == '\n') trace.pop_back();
+      throw std::runtime_error("the simulator ended: " + trace.substr(trace.find_last_of('\n') + 1));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   throw std::runtime_error("the simulator did not publish its port");
+}
+
+void SimModule::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void SimModule::Restart() {
+  Kill();
+  std::vector<std::string> args = args_;
+  if (std::find(args.begin(), args.end(), "--link") == args.end()) {
+    args.push_back("--link");
+    args.push_back(port_);
+  }
+  const std::string before = port_;
+  Launch(args);
+  if (port_ != before) throw std::runtime_error("the simulator came back on " + port_ + ", not on " + before);
 }
 
 SimModule::~SimModule() {
@@ -124,6 +168,201 @@ std::vector<std::string> SimModule::HidFrames() const {
     if (at != std::string::npos) frames.push_back(line.substr(at + 4));
   }
   return frames;
+}
+
+ScriptedModule::ScriptedModule(const std::string& name) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char slave[128];
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+      ptsname_r(master_, slave, sizeof slave) != 0) {
+    if (master_ >= 0) close(master_);
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  // Set through the master, the line is raw for whoever opens the slave.
+  termios t{};
+  tcgetattr(master_, &t);
+  cfmakeraw(&t);
+  tcsetattr(master_, TCSANOW, &t);
+  port_ = platform::VirtualPortDirectory(true) + "/" + name;
+  std::error_code ec;
+  std::filesystem::create_symlink(slave, port_, ec);
+  if (ec) {
+    close(master_);
+    throw std::runtime_error(port_ + ": " + ec.message());
+  }
+}
+
+ScriptedModule::~ScriptedModule() { Unplug(); }
+
+bool ScriptedModule::Send(const std::string& bytes, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > end) return false;
+    pollfd p{master_, POLLOUT, 0};
+    poll(&p, 1, 10);
+  }
+  return true;
+}
+
+std::string ScriptedModule::Take() {
+  std::string got;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    // EAGAIN: nothing more now; EIO: the port is not open at the moment.
+    if (n <= 0) break;
+    got.append(buffer, std::size_t(n));
+  }
+  return got;
+}
+
+void ScriptedModule::Unplug() {
+  // Once: by then another module may have been published under the name.
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
+  // The link goes with the device: the terminal's number is free for reuse
+  // once the port lets go of it, and must not lead anywhere from here.
+  std::error_code ec;
+  std::filesystem::remove(port_, ec);
+}
+
+namespace {
+
+// How long the calling thread has been runnable but waiting for a CPU, in
+// ns: the second figure of its schedstat. 0 where the kernel keeps none.
+qint64 QueuedNs() {
+  const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128] = {};
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  long long running = 0, queued = 0;
+  if (n <= 0 || sscanf(text, "%lld %lld", &running, &queued) != 2) return 0;
+  return queued;
+}
+
+// GLib's main loop, reached through the library that Qt has loaded already
+// (its headers are not needed for three calls).
+using PollFunc = int (*)(void* fds, unsigned count, int timeoutMs);
+struct MainLoop {
+  void* (*context)() = nullptr;
+  PollFunc (*getPoll)(void*) = nullptr;
+  void (*setPoll)(void*, PollFunc) = nullptr;
+  MainLoop() {
+    context = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    getPoll = reinterpret_cast<PollFunc (*)(void*)>(dlsym(RTLD_DEFAULT, "g_main_context_get_poll_func"));
+    setPoll = reinterpret_cast<void (*)(void*, PollFunc)>(dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
+  }
+  bool Usable() const { return context && getPoll && setPoll; }
+};
+
+const MainLoop& Loop() {
+  static const MainLoop loop;
+  return loop;
+}
+
+GuiBlockMeter* g_measuring = nullptr;
+PollFunc g_poll = nullptr;
+pid_t g_guiThread = 0;
+
+// Every poll, a mere look included, is a point where the loop would see a
+// new event: the work between two of them is what an event waits behind.
+int MeasuredPoll(void* fds, unsigned count, int timeoutMs) {
+  GuiBlockMeter* meter = gettid() == g_guiThread ? g_measuring : nullptr;
+  if (meter) meter->Waits();
+  const int ready = g_poll(fds, count, timeoutMs);
+  if (meter) meter->Wakes();
+  return ready;
+}
+
+}  // namespace
+
+GuiBlockMeter::GuiBlockMeter() {
+  const MainLoop& loop = Loop();
+  if (!loop.Usable() || !QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
+    throw std::runtime_error("the GUI block meter needs Qt's GLib event dispatcher");
+  if (g_measuring) throw std::runtime_error("one GUI block meter at a time");
+  g_guiThread = gettid();
+  g_poll = loop.getPoll(loop.context());
+  loop.setPoll(loop.context(), MeasuredPoll);
+  g_measuring = this;
+  Restart();
+}
+
+GuiBlockMeter::~GuiBlockMeter() {
+  Loop().setPoll(Loop().context(), g_poll);
+  g_measuring = nullptr;
+}
+
+void GuiBlockMeter::Restart() {
+  clock_.start();
+  longestNs_ = 0;
+  longestWallNs_ = 0;
+  Wakes();
+}
+
+void GuiBlockMeter::Exclude(const std::function<void()>& step) {
+  Waits();
+  step();
+  Wakes();
+}
+
+void GuiBlockMeter::Wakes() {
+  waiting_ = false;
+  startNs_ = clock_.nsecsElapsed();
+  startQueuedNs_ = QueuedNs();
+}
+
+void GuiBlockMeter::Waits() {
+  if (waiting_) return;
+  waiting_ = true;
+  const qint64 wall = clock_.nsecsElapsed() - startNs_;
+  longestWallNs_ = std::max(longestWallNs_, wall);
+  longestNs_ = std::max(longestNs_, wall - (QueuedNs() - startQueuedNs_));
+}
+
+double GuiBlockMeter::LongestMs() const {
+  qint64 longest = longestNs_;
+  if (!waiting_) longest = std::max(longest, clock_.nsecsElapsed() - startNs_ - (QueuedNs() - startQueuedNs_));
+  return longest / 1e6;
+}
+
+double GuiBlockMeter::LongestWallMs() const {
+  qint64 longest = longestWallNs_;
+  if (!waiting_) longest = std::max(longest, clock_.nsecsElapsed() - startNs_);
+  return longest / 1e6;
+}
+
+bool AddressSanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+double GuiBlockMeter::BoundMs() { return AddressSanitized() ? 400 : 100; }
+
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
 }
 
 Window::Window(const std::string& settingsPath, ui::InputHooks* hooks)
@@ -204,7 +443,12 @@ bool Window::WaitFor(const std::function<bool()>& done, double seconds) {
   while (!done()) {
     if (t.elapsed() > seconds * 1000) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QTest::qWait(5);
+    // Waiting inside the event loop, not in a sleep beside it: the window
+    // stays ready for its events, as it would be without the test.
+    QEventLoop pause;
+    QTimer::singleShot(5, &pause, &QEventLoop::quit);
+    pause.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }

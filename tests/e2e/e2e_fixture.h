@@ -2,6 +2,7 @@
 // main window driven through its widgets as a person would.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,6 +23,11 @@ class SimModule {
   SimModule(const std::string& model, const std::vector<std::string>& options = {}, const std::string& state = "");
   ~SimModule();
   const std::string& Port() const { return port_; }
+  // Gone at once, as a module whose plug is pulled: SIGKILL, so the port's
+  // link is left behind, pointing at a terminal that no longer exists.
+  void Kill();
+  // Powered up again: on the same link, with the settings it had saved.
+  void Restart();
   // Its settings as it has saved them.
   std::map<std::string, std::string> State() const;
   // Everything it received so far, as its trace shows it (hex bytes).
@@ -31,10 +37,77 @@ class SimModule {
   std::vector<std::string> HidFrames() const;
 
  private:
+  void Launch(std::vector<std::string> args);
+
+  std::vector<std::string> args_;
   std::string dir_;
   std::string port_;
   int pid_ = -1;
 };
+
+// A module played by the test itself on a pseudo-terminal of its own,
+// published among the virtual ports as a simulator's is: for what the
+// simulator cannot do (send garbage, lose its device while the port stays
+// open).
+class ScriptedModule {
+ public:
+  explicit ScriptedModule(const std::string& name);
+  ~ScriptedModule();
+  ScriptedModule(const ScriptedModule&) = delete;
+  ScriptedModule& operator=(const ScriptedModule&) = delete;
+  const std::string& Port() const { return port_; }
+  // Sends every byte, waiting for room while the port reads; false when
+  // the port has not taken them all within `seconds`. Any thread.
+  bool Send(const std::string& bytes, double seconds = 20);
+  // What the port has written since the last call, without waiting.
+  std::string Take();
+  // The device goes away: its end closed, its link removed with it.
+  void Unplug();
+
+ private:
+  int master_ = -1;
+  std::string port_;
+};
+
+// The longest time the GUI thread went without looking for new events: each
+// stretch between two polls of its GLib main loop (Qt's dispatcher on Linux
+// desktops and offscreen) is work an arriving event waits behind: handlers,
+// layout, painting, and any wait they make on a lock or a device. Time the
+// thread was ready to run but waited for a CPU is not counted: on a loaded
+// machine that is other processes' doing, not the program's.
+class GuiBlockMeter {
+ public:
+  GuiBlockMeter();  // starts measuring
+  ~GuiBlockMeter();
+  GuiBlockMeter(const GuiBlockMeter&) = delete;
+  GuiBlockMeter& operator=(const GuiBlockMeter&) = delete;
+  void Restart();
+  // Runs a step of the test's own (killing a simulator, say) unmeasured.
+  void Exclude(const std::function<void()>& step);
+  // The longest stretch since the (re)start, the current one included, in ms.
+  double LongestMs() const;
+  // The same on the wall clock, waits for a CPU included.
+  double LongestWallMs() const;
+  // The bound a scenario is held to: sanitizer builds run several times
+  // slower, everything on the GUI thread included.
+  static double BoundMs();
+
+  // The event loop's wait begins and ends (called from its poll).
+  void Waits();
+  void Wakes();
+
+ private:
+  QElapsedTimer clock_;
+  qint64 startNs_ = 0, startQueuedNs_ = 0;
+  qint64 longestNs_ = 0, longestWallNs_ = 0;
+  bool waiting_ = false;
+};
+
+// The process's resident memory now, in bytes.
+long ResidentBytes();
+// AddressSanitizer holds freed memory back for a while (hundreds of MB), so
+// resident memory says nothing there about what the program keeps.
+bool AddressSanitized();
 
 class Window {
  public:

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <filesystem>
+#include <unistd.h>
 
 #include "e2e_fixture.h"
 
@@ -57,7 +58,12 @@ TEST(Spine, APortHeldByAnotherWindowDoesNotOpen) {
     EXPECT_TRUE(first.form.PortOpen());
     EXPECT_FALSE(second.form.PortOpen());
     EXPECT_EQ(second.Text("ButtonOpenPort"), "Open");
-    EXPECT_TRUE(second.messages.empty());
+    // Said once, naming who holds it: here that is this very process.
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_NE(second.messages[0].find(" is in use by "), std::string::npos) << second.messages[0];
+    EXPECT_NE(second.messages[0].find("(PID " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << second.messages[0];
+    EXPECT_TRUE(first.messages.empty());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,57 @@ TEST(PortList, ListsDevicesThenPtyLinksThenPublishedPortsEachInNaturalOrder) {
   EXPECT_EQ(r.List(), expected);
 }
 
+TEST(PortList, ALoneSimulatorsPortComesFirst) {
+  FakeRoots r;
+  PtyPair a, b;
+  r.SysEntry("ttyUSB0", true);
+  r.DevNode("ttyUSB0");
+  fs::create_symlink(b.path(), r.dev / "ttyV0");
+  fs::create_symlink(a.path(), r.virt / "sim-VX-60");
+  fs::create_symlink("/dev/pts/999999", r.virt / "sim-QM-31D");  // died: not running
+  const std::string d = r.dev.string() + "/", v = r.virt.string() + "/";
+  EXPECT_EQ(r.List(), (std::vector<std::string>{v + "sim-VX-60", d + "ttyUSB0", d + "ttyV0"}));
+}
+
+// Which on-board UARTs are left out, decided from sysfs alone: the kernel's
+// own links as they read on each kind of machine.
+TEST(PortList, OnBoardUartsWithoutAChipAreLeftOut) {
+  struct Case {
+    const char* name;
+    const char* device;  // the entry's device link, nullptr for none
+    const char* type;    // the type attribute, nullptr for none
+    bool listed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"ttyS0", "../../../00:01:0.0", "4", true, "16550A found through PnP/ACPI (kernel 6.5 and later)"},
+      {"ttyS1", "../../../serial8250:0.1", "0", false, "serial8250 placeholder: no chip, type PORT_UNKNOWN"},
+      {"ttyS2", "../../../serial8250:0.2", "4", true, "legacy probe found a chip at the standard address"},
+      {"ttyS3", "../../../serial8250", "0", false, "placeholder before kernel 6.5"},
+      {"ttyS5", "../../../serial8250", nullptr, false, "no type attribute: the legacy platform device's ports go"},
+      {"ttyS6", "../../../00:02", nullptr, true, "no type attribute, but PnP found the port"},
+      {"ttyS7", "../../../0000:02:00.0:0.0", "0", false, "a PCI card's unused port is no port either"},
+      {"ttyAMA0", "../../../fe201000.serial:0.0", "32", true, "PL011 on a board: a platform device, but not 8250's"},
+      {"ttyUSB0", "../../../ttyUSB0", nullptr, true, "USB serial has no type"},
+      {"rfcomm0", nullptr, nullptr, true, "Bluetooth port bound but not connected: no parent device yet"},
+      {"rfcomm1", "../../../hci0:12", nullptr, true, "Bluetooth port while connected"},
+      {"tty1", nullptr, nullptr, false, "virtual console"},
+      {"ptmx", nullptr, nullptr, false, "the pseudo-terminal multiplexer"},
+  };
+  FakeRoots r;
+  for (const Case& c : cases) {
+    fs::create_directories(r.sys / c.name);
+    if (c.device) fs::create_directory_symlink(c.device, r.sys / c.name / "device");
+    if (c.type) std::ofstream(r.sys / c.name / "type") << c.type << "\n";
+    r.DevNode(c.name);
+  }
+  const std::vector<std::string> listed = r.List();
+  for (const Case& c : cases) {
+    const bool found = std::find(listed.begin(), listed.end(), (r.dev / c.name).string()) != listed.end();
+    EXPECT_EQ(found, c.listed) << c.name << ": " << c.why;
+  }
+}
+
 TEST(PortList, MissingSourcesGiveAnEmptyList) {
   EXPECT_TRUE(ListSerialPortsIn("/nonexistent/sys", "/nonexistent/dev", "/nonexistent/virt").empty());
 }
@@ -135,7 +187,7 @@ TEST(PortList, RealSocatPairIsListedAndOpens) {
   const std::string published = (r.virt / "qm-sim0").string();
   fs::create_symlink(fs::read_symlink(otherEnd), published);
 
-  EXPECT_EQ(r.List(), (std::vector<std::string> {devLink, published}));
+  EXPECT_EQ(r.List(), (std::vector<std::string> {published, devLink}));  // a lone simulator leads
 
   SerialPort near, far;
   ASSERT_TRUE(near.Open(devLink));

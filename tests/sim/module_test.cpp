@@ -418,6 +418,44 @@ TEST(SimBare, ResetAnswersOkThenIgnoresInputWhileRestarting) {
   EXPECT_EQ(module.Advance(restarted + Millis{230}), "OK");
 }
 
+// ---- a module that refuses every set ------------------------------------
+
+struct RefuseCase {
+  std::string_view model;
+  std::string_view command;  // CRLF commands with their line end
+  std::string_view answer;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefuseCase& c) {
+  return os << c.model << " " << testing::PrintToString(std::string(c.command));
+}
+
+class SimRefusing : public testing::TestWithParam<RefuseCase> {};
+
+TEST_P(SimRefusing, RefusesSetsInItsDialectAndStillAnswersTheRest) {
+  const RefuseCase& c = GetParam();
+  Module module = Fresh(c.model);
+  module.RefuseSets(true);
+  const Values before = module.values();
+  Millis now{0};
+  const std::string answer = module.model().dialect == Dialect::Crlf ? module.Receive(c.command, now)
+                                                                     : Bare(module, c.command, now);
+  EXPECT_EQ(answer, c.answer);
+  EXPECT_FALSE(module.TakeChanged());
+  EXPECT_EQ(module.values(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, SimRefusing,
+    testing::Values(RefuseCase{"QM-31D", "AT+NAME=Kiosk\r\n", "ERROR\r\n"},
+                    RefuseCase{"VX-15", "AT+MBIND2=0011,22,334455\r\n", "ERROR\r\n"},
+                    RefuseCase{"VX-60", "AT+HIDKEY1=abc\r\n", "ERROR\r\n"},
+                    RefuseCase{"QM-31D", "AT+NAME?\r\n", "+NAME:QM-31D\r\nOK\r\n"},
+                    RefuseCase{"QM-31", "AT+RESET\r\n", "OK\r\n"},
+                    RefuseCase{"QM-32D", "AT+NAMEKiosk", "NOT SUPPORT"},
+                    RefuseCase{"QM-32", "AT+PE", "NOT SUPPORT"},
+                    RefuseCase{"QM-32D", "AT+PIN?", "+PIN:0386"}));
+
 TEST(SimCrlf, NeedsNoTimeToCompleteACommand) {
   Module module = Fresh("QM-31");
   EXPECT_EQ(module.Receive("AT+LED?", Millis{0}), "");

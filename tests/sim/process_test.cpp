@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -349,6 +350,57 @@ TEST(SimProcessTrace, HidFrameShowsDecodedAndDrawsNoAnswer) {
   EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
+  fs::remove_all(dir);
+}
+
+// Sets the line rate as a client does; the pty carries no rate, but the
+// simulator can read the setting through its side.
+bool SetRate(int fd, speed_t speed) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+TEST(SimProcessRate, HearsOnlyAClientAtItsRate) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "QM-31D", "--baud", "115200", "--trace", "--link", link}, std::nullopt,
+                      dir / "stderr"),
+            link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SetRate(fd, B9600));
+  ASSERT_EQ(write(fd, "AT+NAME?\r\n", 10), 10);
+  EXPECT_TRUE(FileComesToContain(dir / "stderr", " -- ignored 10 bytes at 9600 Bd\n"));
+  char byte;
+  EXPECT_EQ(read(fd, &byte, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+
+  ASSERT_TRUE(SetRate(fd, B115200));
+  const std::string answer = "+NAME:QM-31D\r\nOK\r\n";
+  EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+  fs::remove_all(dir);
+}
+
+TEST(SimProcessRefuse, RefusesEverySetAndKeepsItsSettings) {
+  fs::path dir = MakeTempDir();
+  std::string link = (dir / "port").string();
+  std::string state = (dir / "module.state").string();
+  SimProcess sim;
+  ASSERT_EQ(sim.Start({"--model", "VX-15", "--refuse", "--state", state, "--link", link}), link);
+  int fd = OpenPort(link);
+  ASSERT_GE(fd, 0);
+  const std::string answer = "ERROR\r\nERROR\r\n+NAME:VX-15\r\nOK\r\n";
+  EXPECT_EQ(Exchange(fd, "AT+NAME=Bench 4\r\nAT+PSWD=1234\r\nAT+NAME?\r\n", answer.size()), answer);
+  close(fd);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_TRUE(FileComesToContain(state, "\nname=VX-15\n"));
   fs::remove_all(dir);
 }
 

@@ -100,6 +100,28 @@ TEST(ComboBoxes, OutOfRangeSelectionAndRefillSelectNothing) {
   EXPECT_EQ(f.combo->ItemIndex(), -1);
 }
 
+TEST(ComboBoxes, HintsGoOnePerItemAndNeverChangeWhatIsPicked) {
+  struct Case {
+    std::vector<std::string> items, hints, expected;
+  };
+  const Case cases[] = {
+      {{"/dev/ttyUSB0", "/dev/ttyS0"}, {"CP2102", "built-in UART"}, {"CP2102", "built-in UART"}},
+      {{"/dev/ttyUSB0", "/dev/ttyS0"}, {"CP2102"}, {"CP2102", ""}},   // missing ones are empty
+      {{"/dev/ttyUSB0"}, {"CP2102", "stray"}, {"CP2102"}},            // extra ones go
+      {{"/dev/ttyUSB0", "/dev/ttyS0"}, {}, {"", ""}},                 // a refill without hints clears them
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.combo->SetItems({"old"}, {"old hint"});
+    f.combo->SetItems(c.items, c.hints);
+    EXPECT_EQ(f.combo->ItemHints(), c.expected);
+    f.combo->UserPick(0);
+    EXPECT_EQ(f.combo->Text(), c.items[0]);
+  }
+  Fixture f;
+  EXPECT_EQ(f.combo->ItemHints(), (std::vector<std::string>{"", "", ""})) << "designed items have none";
+}
+
 TEST(Edits, TypingLimitBindsTypingOnly) {
   Fixture f;
   const std::string zhong = GbkFromUtf8("中");  // one character, two bytes

@@ -1,5 +1,6 @@
 #include "platform/qt/log_view.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -96,27 +97,38 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
 }
 
 void LogView::InsertSome(int budget) {
-  if (!pending_.empty()) {
+  // Slice by slice, each laid out as it goes in, until the turn's time or
+  // characters are used up: text that is slow to lay out (CJK, or noise that
+  // decodes as CJK) takes more turns instead of holding up the window.
+  QElapsedTimer spent;
+  spent.start();
+  bool inserted = false;
+  while (budget > 0 && !pending_.empty() && (!inserted || spent.elapsed() < kMaxMsPerTurn)) {
+    int slice = std::min(budget, kSliceChars);
+    budget -= slice;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    while (budget > 0 && !pending_.empty()) {
+    while (slice > 0 && !pending_.empty()) {
       Run& run = pending_.front();
       QTextCharFormat fmt;
       fmt.setForeground(ToQColor(run.colour));
-      if (run.text.size() <= budget) {
+      if (run.text.size() <= slice) {
         c.insertText(run.text, fmt);
-        budget -= static_cast<int>(run.text.size());
+        slice -= static_cast<int>(run.text.size());
         pendingChars_ -= run.text.size();
         pending_.pop_front();
       } else {
-        c.insertText(run.text.left(budget), fmt);
-        run.text.remove(0, budget);
-        pendingChars_ -= budget;
-        budget = 0;
+        c.insertText(run.text.left(slice), fmt);
+        run.text.remove(0, slice);
+        pendingChars_ -= slice;
+        slice = 0;
       }
     }
     c.endEditBlock();
+    inserted = true;
+  }
+  if (inserted) {
     TrimOldest();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->maximum());

@@ -35,6 +35,10 @@ class LogView : public QPlainTextEdit {
   // The most characters inserted in one GUI turn; the rest follows in the
   // next turn, so a burst never blocks the window for long.
   static constexpr int kMaxCharsPerTurn = 32 << 10;
+  // ... and the time one turn may spend inserting, taken in slices of
+  // kSliceChars: laying out CJK costs ten times as much as Latin text.
+  static constexpr int kMaxMsPerTurn = 10;
+  static constexpr int kSliceChars = 512;
 
   explicit LogView(QWidget* parent = nullptr);
 

@@ -16,6 +16,7 @@
 
 #include "platform/qt/caption_fit.h"
 #include "platform/qt/gbk.h"
+#include "platform/qt/item_hints.h"
 #include "platform/qt/limited_edits.h"
 #include "platform/qt/log_view.h"
 #include "platform/qt/logo.h"
@@ -327,6 +328,7 @@ void MainWindow::Apply(ui::Control& c, QWidget* w, ui::Prop p) {
         if (p == ui::Prop::Items) {
           dd->clear();
           dd->addItems(ItemsOf(cb));
+          ShowItemHints(*dd, cb.ItemHints());
         }
         dd->setCurrentIndex(cb.ItemIndex());
       }

@@ -121,13 +121,15 @@ void Edit::UserSetText(std::string text) {
 // ---- ComboBox ----
 
 ComboBox::ComboBox(Form& f, std::string n, Control* p, Rect r, const Design& d)
-    : Control(f, Kind::ComboBox, std::move(n), p, r, d), items_(d.items), itemIndex_(-1) {
+    : Control(f, Kind::ComboBox, std::move(n), p, r, d), items_(d.items), hints_(items_.size()), itemIndex_(-1) {
   if (d.itemIndex >= 0 && d.itemIndex < static_cast<int>(items_.size())) itemIndex_ = d.itemIndex;
   text_.clear();
 }
 
-void ComboBox::SetItems(std::vector<std::string> items) {
+void ComboBox::SetItems(std::vector<std::string> items, std::vector<std::string> hints) {
   items_ = std::move(items);
+  hints_ = std::move(hints);
+  hints_.resize(items_.size());
   itemIndex_ = -1;
   Notify(Prop::Items);
 }

@@ -185,8 +185,12 @@ class ComboBox : public Control {
  public:
   ComboBox(Form& f, std::string n, Control* p, Rect r, const Design& d);
   const std::vector<std::string>& Items() const { return items_; }
-  // Replaces the items; the selection is cleared.
-  void SetItems(std::vector<std::string> items);
+  // Replaces the items; the selection is cleared. `hints` says per item what
+  // it is (the view shows it beside the item in the list and as its tooltip);
+  // the item's text stays what is picked. Missing hints are empty.
+  void SetItems(std::vector<std::string> items, std::vector<std::string> hints = {});
+  // One per item.
+  const std::vector<std::string>& ItemHints() const { return hints_; }
   int ItemIndex() const { return itemIndex_; }
   // Program selection: raises no change event; an index outside the list
   // selects nothing.
@@ -204,6 +208,7 @@ class ComboBox : public Control {
 
  private:
   std::vector<std::string> items_;
+  std::vector<std::string> hints_;
   int itemIndex_;
 };
 

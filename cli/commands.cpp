@@ -1,0 +1,167 @@
+#include "cli/commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cli/checks.h"
+#include "cli/detect.h"
+#include "cli/port_work.h"
+
+namespace tw::cli {
+namespace {
+
+using protocol::ModelInfo;
+using Result = PortResult::Result;
+
+constexpr int kSucceeded = 0, kFailed = 1, kBadInput = 2;
+
+void Say(const std::string& text) { std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str()); }
+
+int BadInput(const std::string& why) {
+  Say(why);
+  return kBadInput;
+}
+
+int BadPorts(const std::vector<std::string>& refusals) {
+  for (const std::string& why : refusals) Say(why);
+  return kBadInput;
+}
+
+void Report(const std::vector<PortResult>& results, bool json, std::FILE* out) {
+  if (!json) return PrintSummary(out, results);
+  for (const PortResult& r : results) PrintJson(out, r);
+}
+
+int ExitStatus(const std::vector<PortResult>& results) {
+  for (const PortResult& r : results) {
+    if (r.result != Result::Ok) return kFailed;
+  }
+  return kSucceeded;
+}
+
+bool SaveProfile(const std::string& path, PortResult& r) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << r.profile;
+  if (file.flush()) return true;
+  r.result = Result::Failed;
+  r.error = "cannot write " + path;
+  return false;
+}
+
+const char* DialectName(const ModelInfo& m) { return m.dialect == link::Dialect::Bare ? "bare" : "CRLF"; }
+
+int Read(const Options& o) {
+  const ModelInfo* model = nullptr;
+  if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(why);
+  if (model->readList.empty()) return BadInput(std::string(model->name) + " has no read-all: it cannot be read");
+  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
+  std::vector<PortResult> results = RunOnPorts(
+      o.ports, 1, [&](const std::string& port, const Show& show) { return ReadOne(port, *model, o.baud, show); });
+  PortResult& r = results.front();
+  if (!o.output.empty() && !r.profile.empty()) SaveProfile(o.output, r);
+  if (o.output.empty() && !o.json) std::fputs(r.profile.c_str(), stdout);
+  // Standard output may carry the profile: the summary then goes beside it.
+  Report(results, o.json, o.output.empty() && !o.json ? stderr : stdout);
+  return ExitStatus(results);
+}
+
+int Write(const Options& o) {
+  Profile profile;
+  if (std::string why = LoadProfile(o.profile, profile); !why.empty()) return BadInput(why);
+  if (!o.model.empty()) {
+    const ModelInfo* model = nullptr;
+    if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(why);
+    if (model != profile.model) return BadInput(o.profile + " is a profile for " + profile.model->name + ", not for " + model->name);
+  }
+  if (o.verify && profile.model->readList.empty()) {
+    return BadInput(std::string(profile.model->name) + " has no read-all: --verify cannot read it back");
+  }
+  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
+  if (std::string why = PortsDistinct(o.ports); !why.empty()) return BadInput(why);
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
+  const std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
+    return WriteOne(port, profile, o.baud, o.verify, show);
+  });
+  Report(results, o.json, stdout);
+  return ExitStatus(results);
+}
+
+int DetectModule(const Options& o) {
+  std::vector<int> rates;
+  if (o.baudGiven) {
+    if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
+    rates = {o.baud};
+  }
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
+  Detection d;
+  {
+    ProgressBoard board(o.ports, stderr, ::isatty(::fileno(stderr)) == 1);
+    Session session(o.ports.front());
+    d = Detect(session, rates, [&board](const std::string& text) { board.Show(0, text); });
+  }
+  std::string models;  // more than one only if the answers could not tell them apart
+  for (const ModelInfo* m : d.models) models += (models.empty() ? "" : "|") + std::string(m->name);
+  const std::string dialect = d.models.empty() ? "" : DialectName(*d.models.front());
+  if (o.json) {
+    auto orNull = [&d](const std::string& text) { return d.baud ? JsonString(text) : std::string("null"); };
+    std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n", JsonString(o.ports.front()).c_str(),
+                d.baud ? std::to_string(d.baud).c_str() : "null", orNull(models).c_str(), orNull(dialect).c_str(),
+                d.error.empty() ? "null" : JsonString(d.error).c_str());
+  } else if (!d.error.empty()) {
+    Say(d.error);
+  } else if (d.baud == 0) {
+    Say("no module answered on " + o.ports.front());
+  } else {
+    std::printf("baud=%d model=%s dialect=%s\n", d.baud, models.c_str(), dialect.c_str());
+  }
+  return d.baud > 0 && d.models.size() == 1 ? kSucceeded : kFailed;
+}
+
+int ListModels(const Options& o) {
+  for (const ModelInfo& m : protocol::Catalogue()) {
+    const ModelFields& fields = FieldsOf(m);
+    if (o.json) {
+      auto list = [](const std::vector<std::string>& words) {
+        std::string out;
+        for (const std::string& w : words) out += (out.empty() ? "" : ",") + JsonString(w);
+        return "[" + out + "]";
+      };
+      std::printf("{\"model\":%s,\"dialect\":\"%s\",\"reads\":%s,\"writes\":%s,\"roles\":%s}\n", JsonString(m.name).c_str(),
+                  DialectName(m), list(Keys(fields.readable)).c_str(), list(Keys(fields.writable)).c_str(),
+                  list(fields.roles).c_str());
+      continue;
+    }
+    std::printf("%s (%s dialect)\n", m.name, DialectName(m));
+    std::printf("  reads:  %s\n", fields.readable.empty() ? "(no read-all)" : Joined(Keys(fields.readable)).c_str());
+    std::printf("  writes: %s\n", Joined(Keys(fields.writable)).c_str());
+    std::printf("  roles:  %s\n", Joined(fields.roles).c_str());
+  }
+  if (o.json) return kSucceeded;
+  std::printf("\nlink modes: %s\nled: on or off\n\nfields:\n", Joined(LinkModeNames()).c_str());
+  for (const Field& f : Fields()) std::printf("  %-24s %s\n", f.key, f.what);
+  return kSucceeded;
+}
+
+}  // namespace
+
+int RunCommand(const Options& o) {
+  switch (o.command) {
+    case Options::Command::Read:
+      return Read(o);
+    case Options::Command::Write:
+      return Write(o);
+    case Options::Command::Detect:
+      return DetectModule(o);
+    case Options::Command::Models:
+      return ListModels(o);
+    case Options::Command::Help:
+      std::fputs(kUsage, stdout);
+      return kSucceeded;
+  }
+  return kBadInput;
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,125 @@
+#include "cli/port_work.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "cli/session.h"
+#include "platform/ui/gbk.h"
+
+namespace tw::cli {
+namespace {
+
+using Result = PortResult::Result;
+
+std::string Text(const Step& s) {
+  return std::string(s.phase) + " " + std::to_string(s.number) + "/" + std::to_string(s.total) +
+         (s.field.empty() ? "" : " " + s.field);
+}
+
+PortResult Finished(PortResult r, const Show& show) {
+  if (r.result == Result::Ok && (!r.error.empty() || !r.unanswered.empty())) r.result = Result::Failed;
+  std::string text = ResultName(r.result);
+  if (!r.error.empty()) text += ": " + r.error;
+  for (const Difference& d : r.differences) text += " " + d.field;
+  show(text);
+  return r;
+}
+
+// What was written against what read-all brings back, field by field.
+void Compare(const Profile& profile, const ReadOutcome& back, PortResult& r) {
+  const ModelFields& fields = FieldsOf(*profile.model);
+  r.verified = true;
+  for (const Setting& s : profile.settings) {
+    if (!fields.Reads(*s.field)) {
+      r.unverified.emplace_back(s.field->key);
+      continue;
+    }
+    const auto read = std::find_if(back.values.begin(), back.values.end(), [&](const auto& v) { return v.first == s.field; });
+    if (read == back.values.end()) {
+      r.differences.push_back({s.field->key, ui::Utf8FromGbk(s.value), {}, false});
+    } else if (read->second != s.value) {
+      r.differences.push_back({s.field->key, ui::Utf8FromGbk(s.value), ui::Utf8FromGbk(read->second)});
+    }
+  }
+  if (!r.differences.empty()) r.result = Result::Differs;
+}
+
+// The profile of what was read. What could not go back into a module as it
+// stands (an answer with a line break, a value its write-all cannot send)
+// is kept as a comment, so the profile always writes.
+std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port, int baud, const ReadOutcome& read) {
+  const ModelFields& fields = FieldsOf(model);
+  std::vector<std::string> notes = {"read by tarnwick-cli from " + port + " at " + std::to_string(baud) + " Bd"};
+  std::vector<std::pair<const Field*, std::string>> kept;
+  for (const auto& [field, value] : read.values) {
+    const std::string key = field->key;
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      notes.push_back(key + ": the answer holds a line break; left out");
+      continue;
+    }
+    if (fields.Writes(*field)) {
+      if (std::string why = CheckValue(fields, *field, value); !why.empty()) {
+        notes.push_back(key + "=" + ui::Utf8FromGbk(value) + " left out: " + key + " " + why);
+        continue;
+      }
+    }
+    kept.emplace_back(field, value);
+  }
+  for (const Field* field : read.unanswered) notes.push_back(std::string(field->key) + ": no answer");
+  return FormatProfile(model, kept, notes);
+}
+
+}  // namespace
+
+PortResult WriteOne(const std::string& port, const Profile& profile, int baud, bool verify, const Show& show) {
+  PortResult r{.port = port, .model = profile.model->name};
+  Session session(port);
+  auto step = [&show](const Step& s) { show(Text(s)); };
+  if (!session.Open(*profile.model, baud, r.error)) return Finished(r, show);
+  const WriteOutcome written = session.WriteAll(profile, step);
+  r.written = Keys(written.written);
+  r.error = written.error;
+  if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
+  if (!r.error.empty() || !verify) return Finished(r, show);
+  show("waiting for the module to restart");
+  session.WaitForRestart();
+  const ReadOutcome back = session.ReadAll("verify", step);
+  r.error = back.error;
+  if (r.error.empty()) Compare(profile, back, r);
+  return Finished(r, show);
+}
+
+PortResult ReadOne(const std::string& port, const protocol::ModelInfo& model, int baud, const Show& show) {
+  PortResult r{.port = port, .model = model.name};
+  Session session(port);
+  if (!session.Open(model, baud, r.error)) return Finished(r, show);
+  const ReadOutcome read = session.ReadAll("read", [&show](const Step& s) { show(Text(s)); });
+  r.error = read.error;
+  r.unanswered = Keys(read.unanswered);
+  if (r.error.empty()) r.profile = ProfileOf(model, port, baud, read);
+  return Finished(r, show);
+}
+
+// A session shares nothing with another, and the work is waiting on the
+// modules: a thread per port costs little and keeps every port busy.
+std::vector<PortResult> RunOnPorts(const std::vector<std::string>& ports, int jobs,
+                                   const std::function<PortResult(const std::string&, const Show&)>& work) {
+  ProgressBoard board(ports, stderr, ::isatty(::fileno(stderr)) == 1);
+  std::vector<PortResult> results(ports.size());
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i; (i = next++) < ports.size();) {
+      results[i] = work(ports[i], [&board, i](const std::string& text) { board.Show(i, text); });
+    }
+  };
+  const std::size_t threads = jobs > 0 ? std::min<std::size_t>(std::size_t(jobs), ports.size()) : ports.size();
+  std::vector<std::thread> running;
+  for (std::size_t t = 0; t < threads; ++t) running.emplace_back(worker);
+  for (std::thread& t : running) t.join();
+  return results;
+}
+
+}  // namespace tw::cli

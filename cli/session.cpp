@@ -1,0 +1,224 @@
+#include "cli/session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "platform/ui/gbk.h"
+
+namespace tw::cli {
+namespace {
+
+using Clock = platform::EventLoop::Clock;
+using std::chrono::milliseconds;
+
+// VX-15 answers its one bind query with five lines, and the first of them
+// ends read-all: the others are on their way and get this long to land.
+constexpr milliseconds kLateAnswers{150};
+// A sequence still running this long after its last step's time-out would
+// have passed has stopped for good.
+constexpr milliseconds kSequenceSlack{5000};
+
+bool PickItem(ui::ComboBox& box, const std::string& text) {
+  const auto& items = box.Items();
+  const auto it = std::find(items.begin(), items.end(), text);
+  if (it == items.end()) return false;
+  box.UserPick(static_cast<int>(it - items.begin()));
+  return true;
+}
+
+std::string Names(const std::vector<const Field*>& fields) {
+  std::string out;
+  for (const Field* f : fields) out += (out.empty() ? "" : "/") + std::string(f->key);
+  return out;
+}
+
+// The fields whose queries were answered before their time-out; a query
+// asked twice (the PIN) counts when either was.
+std::vector<const Field*> Answered(const protocol::ModelInfo& model, const std::set<unsigned>& timedOut) {
+  std::vector<const Field*> answered;
+  for (unsigned step = 1; step <= model.readList.size(); ++step) {
+    if (timedOut.count(step)) continue;
+    for (const Field* field : FieldsOfQuery(model, model.readList[step - 1])) answered.push_back(field);
+  }
+  return answered;
+}
+
+Clock::time_point SequenceDeadline(std::size_t steps, const ui::Timer& timeout) {
+  return Clock::now() + milliseconds(timeout.Interval()) * static_cast<int>(steps + 1) + kSequenceSlack;
+}
+
+}  // namespace
+
+Session::Session(std::string port) : port_(std::move(port)) {
+  form_ = std::make_unique<app::TForm1>(app::Environment{
+      .postToGui = [this](std::function<void()> fn) { loop_.Post(std::move(fn)); },
+      .listPorts = [this] { return std::vector<std::string>{port_}; },
+      // The window's stored selections are not ours to restore or replace.
+      // Nothing can exist below /dev/null, so there is nothing to restore;
+      // and FormDestroy, which would store, is never called.
+      .settingsPath = "/dev/null/tarnwick-cli",
+  });
+  form_->OnShowMessage = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
+  form_->OnShowError = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
+  loop_.Attach(*form_);
+  form_->Guard([this] { form_->FormCreate(); });
+}
+
+Session::~Session() {
+  if (form_->PortOpen()) form_->Guard([this] { form_->ButtonOpenPortClick(); });
+  loop_.Detach();
+  form_.reset();  // ends the link worker; what it posted last is dropped with the loop
+}
+
+std::string Session::Complaint() {
+  std::string text;
+  for (const std::string& s : said_) text += (text.empty() ? "" : "; ") + s;
+  said_.clear();
+  return text;
+}
+
+void Session::SelectModel(const protocol::ModelInfo& model) { PickItem(*form_->ComboBoxModelNo, model.name); }
+
+void Session::SelectRate(int baud) { PickItem(*form_->ComboBoxBaudrate, std::to_string(baud)); }
+
+bool Session::Open(const protocol::ModelInfo& model, int baud, std::string& error) {
+  SelectModel(model);
+  if (!PickItem(*form_->ComboBoxBaudrate, std::to_string(baud))) {
+    error = std::to_string(baud) + " Bd is not one of the port's rates";
+    return false;
+  }
+  form_->Guard([this] { form_->ButtonOpenPortClick(); });
+  if (form_->PortOpen()) return true;
+  error = Complaint();
+  if (error.empty()) error = port_ + " could not be opened";
+  return false;
+}
+
+ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
+  app::TForm1& f = *form_;
+  ReadOutcome out;
+  const protocol::ModelInfo* model = protocol::FindModel(f.ComboBoxModelNo->Text());
+  const ModelFields& fields = FieldsOf(*model);
+  // What was there before must not pass for an answer.
+  for (const Field* field : fields.readable) ClearInForm(f, *field);
+
+  std::set<unsigned> timedOut;
+  const auto tick = f.TimerRead->OnTimer;
+  f.TimerRead->OnTimer = [&] {
+    timedOut.insert(f.ReadStep);
+    tick();
+  };
+  f.Guard([&] { f.ButtonReadAllInfoClick(); });
+  unsigned shown = 0;
+  const bool ended = loop_.RunUntil(
+      [&] {
+        if (f.ReadStep != app::TForm1::kIdle && f.ReadStep != shown) {
+          shown = f.ReadStep;
+          onStep({phase, shown, unsigned(model->readList.size()), Names(FieldsOfQuery(*model, model->readList[shown - 1]))});
+        }
+        return f.ReadStep == app::TForm1::kIdle;
+      },
+      SequenceDeadline(model->readList.size(), *f.TimerRead));
+  f.TimerRead->OnTimer = tick;
+  if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
+  if (!out.error.empty()) return out;
+  loop_.RunFor(kLateAnswers);
+
+  const std::vector<const Field*> answered = Answered(*model, timedOut);
+  for (const Field* field : fields.readable) {
+    std::optional<std::string> value;
+    if (std::find(answered.begin(), answered.end(), field) != answered.end()) value = ValueInForm(f, *field);
+    // A role code outside the model's table checks no button: no answer either.
+    if (value) {
+      out.values.emplace_back(field, *value);
+    } else {
+      out.unanswered.push_back(field);
+    }
+  }
+  return out;
+}
+
+WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
+  app::TForm1& f = *form_;
+  WriteOutcome out;
+  const protocol::ModelInfo& model = *profile.model;
+  for (const Field* field : FieldsOf(model).writable) ClearInForm(f, *field);
+  for (const Setting& s : profile.settings) PutInForm(f, *s.field, s.value);
+  f.SkipWriteEntry = [&profile](const protocol::WriteEntry& entry) {
+    const Field* field = FieldOfEntry(entry);
+    return field && !profile.Find(*field);
+  };
+  for (const protocol::WriteEntry& entry : model.writeList) {
+    const Field* field = FieldOfEntry(entry);
+    if (field && profile.Find(*field)) out.written.push_back(field);
+  }
+
+  std::set<unsigned> timedOut;
+  const auto tick = f.TimerWrite->OnTimer;
+  f.TimerWrite->OnTimer = [&] {
+    timedOut.insert(f.WriteStep);
+    tick();
+  };
+  f.Guard([&] { f.ButtonWriteAllInfoClick(); });
+  unsigned shown = 0;
+  const bool ended = loop_.RunUntil(
+      [&] {
+        if (f.WriteStep != app::TForm1::kIdle && f.WriteStep != shown) {
+          shown = f.WriteStep;
+          const Field* field = FieldOfEntry(model.writeList[shown - 1]);
+          onStep({"write", shown, unsigned(model.writeList.size()), field ? field->key : "restart"});
+        }
+        return f.WriteStep == app::TForm1::kIdle;
+      },
+      SequenceDeadline(model.writeList.size(), *f.TimerWrite));
+  f.TimerWrite->OnTimer = tick;
+  f.SkipWriteEntry = nullptr;
+  if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
+
+  // A module may restart before it answers its reset: that time-out is no
+  // missing acknowledgement.
+  for (unsigned step : timedOut) {
+    if (step == 0 || step > model.writeList.size()) continue;
+    if (const Field* field = FieldOfEntry(model.writeList[step - 1])) out.unanswered.push_back(field);
+  }
+  return out;
+}
+
+void Session::WaitForRestart() {
+  const protocol::ModelInfo* model = protocol::FindModel(form_->ComboBoxModelNo->Text());
+  if (model && WriteListEndsWithReset(*model)) loop_.RunFor(milliseconds(form_->TimerWrite->Interval()));
+}
+
+bool Session::AnswerFills(const char* control, const std::function<void()>& send) {
+  send();
+  // No answer can leave this text behind: it is longer than the parser keeps
+  // of any value. Set after sending, since a read button empties its edits
+  // first, and before the loop runs, which is where answers are parsed.
+  const std::string unanswered(protocol::kValueMax + 1, '?');
+  ui::Control* target = form_->Find(control);
+  target->SetText(unanswered);
+  const bool answered = loop_.RunUntil([&] { return target->Text() != unanswered; },
+                                       Clock::now() + milliseconds(form_->TimerRead->Interval()));
+  Complaint();
+  return answered;
+}
+
+bool Session::Ask(const std::string& text, const char* control, const std::function<void()>& before) {
+  app::TForm1& f = *form_;
+  return AnswerFills(control, [&] {
+    if (before) before();
+    f.CheckBoxCommandHex->SetChecked(false);
+    f.MemoCommand->SetText(text);
+    f.Guard([&] { f.ButtonSendCommandClick(); });
+  });
+}
+
+bool Session::AskPioSlots() {
+  app::TForm1& f = *form_;
+  return AnswerFills("EditHidKey1Command", [&] { f.Guard([&] { f.ButtonReadHidKeyCommandClick(); }); });
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,80 @@
+// One port worked the way the window works it, without a window: the main
+// form on the headless control model, its link worker, and an event loop of
+// its own with a real clock. Everything runs on the thread that made the
+// session (the form's GUI thread); sessions on other threads share nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "cli/fields.h"
+#include "cli/profile.h"
+#include "platform/event_loop.h"
+
+namespace tw::cli {
+
+// Where a sequence is: "write", "verify" or "read", the step and the field.
+struct Step {
+  const char* phase;
+  unsigned number;
+  unsigned total;
+  std::string field;  // empty for a step that sets no field (the reset)
+};
+using OnStep = std::function<void(const Step&)>;
+
+struct ReadOutcome {
+  std::string error;  // the sequence could not run at all
+  std::vector<std::pair<const Field*, std::string>> values;  // answered, in Fields() order, GBK
+  std::vector<const Field*> unanswered;
+};
+
+struct WriteOutcome {
+  std::string error;
+  std::vector<const Field*> written;     // sent, in the order of the list
+  std::vector<const Field*> unanswered;  // sent, but no acknowledgement came before the time-out
+};
+
+class Session {
+ public:
+  explicit Session(std::string port);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The model and the rate chosen as a person chooses them, then the port
+  // button. False, with what the form or the port said, when it did not open.
+  bool Open(const protocol::ModelInfo& model, int baud, std::string& error);
+  // Another model or rate on the open port (detection tries them in turn).
+  void SelectModel(const protocol::ModelInfo& model);
+  void SelectRate(int baud);
+
+  ReadOutcome ReadAll(const char* phase, const OnStep& onStep);
+  // The profile into the form, then write-all over the fields it names.
+  WriteOutcome WriteAll(const Profile& profile, const OnStep& onStep);
+  // After a list that ends with the module's restart, one time-out's worth
+  // of quiet before it is asked anything again.
+  void WaitForRestart();
+
+  // Detection: sends `text` through the command console (after `before`, a
+  // handler of the form that queues something first, if any) and waits one
+  // time-out for an answer that the reply parser puts into `control`.
+  bool Ask(const std::string& text, const char* control, const std::function<void()>& before = {});
+  // The PIO command slots' read button, answered into the first slot.
+  bool AskPioSlots();
+
+  app::TForm1& Form() { return *form_; }
+
+ private:
+  bool AnswerFills(const char* control, const std::function<void()>& send);
+  std::string Complaint();  // what the form said (message or error box) since the last call
+
+  std::string port_;
+  platform::EventLoop loop_;  // before the form: it outlives it
+  std::vector<std::string> said_;
+  std::unique_ptr<app::TForm1> form_;
+};
+
+}  // namespace tw::cli

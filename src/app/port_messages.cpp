@@ -1,0 +1,114 @@
+#include "app/port_messages.h"
+
+#include <string.h>
+
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+#include "platform/ui/gbk.h"
+
+namespace tw::app {
+namespace {
+
+using Cause = platform::OpenFailure::Cause;
+
+// UTF-8 here; the message is GBK, as every text of the form.
+struct Text {
+  const char* english;
+  const char* chinese;
+};
+
+constexpr Text kNoPermissionJoinGroup = {
+    "No permission to open {port}.\n"
+    "The device belongs to the group \"{group}\". Add yourself to that group:\n\n"
+    "    sudo usermod -aG {group} $USER\n\n"
+    "then log out and log in again.",
+    "没有权限打开 {port}。\n"
+    "该设备属于用户组“{group}”。请把自己加入该组：\n\n"
+    "    sudo usermod -aG {group} $USER\n\n"
+    "然后注销并重新登录。"};
+
+constexpr Text kNoPermissionOwnerOnly = {
+    "No permission to open {port}.\n"
+    "Its permissions ({mode}) let only its owner \"{owner}\" use it, not the group \"{group}\", "
+    "so joining that group would not help.",
+    "没有权限打开 {port}。\n"
+    "它的权限（{mode}）只允许所有者“{owner}”使用，用户组“{group}”也无权使用，因此加入该组并不能解决问题。"};
+
+constexpr Text kNoPermission = {"No permission to open {port}.", "没有权限打开 {port}。"};
+
+constexpr Text kInUseByProgram = {"{port} is in use by {program} (PID {pid}).\nClose that program, then try again.",
+                                  "{port} 正被 {program}（PID {pid}）占用。\n请先关闭该程序，然后重试。"};
+
+constexpr Text kInUseByPid = {"{port} is in use by another program (PID {pid}).\nClose that program, then try again.",
+                              "{port} 正被另一个程序（PID {pid}）占用。\n请先关闭该程序，然后重试。"};
+
+constexpr Text kInUse = {"{port} is in use by another program.\nClose that program, then try again.",
+                         "{port} 正被另一个程序占用。\n请先关闭该程序，然后重试。"};
+
+constexpr Text kVanished = {
+    "{port} is not there any more: its device has been unplugged or has gone away.\n"
+    "Plug it in again, or pick another port from the list.",
+    "{port} 已不存在：设备已被拔出或已断开。\n请重新插入设备，或从列表中另选端口。"};
+
+constexpr Text kNotAPort = {"{port} is not a serial port.", "{port} 不是串口。"};
+
+constexpr Text kOther = {"{port} could not be opened: {error}.", "无法打开 {port}：{error}。"};
+
+// One pass, so a value (a program may be called anything) is never read
+// as a placeholder.
+std::string Fill(std::string_view text, const std::map<std::string_view, std::string>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
+    const auto it = close == std::string_view::npos ? values.end() : values.find(text.substr(i + 1, close - i - 1));
+    if (it == values.end()) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    out += it->second;
+    i = close + 1;
+  }
+  return out;
+}
+
+const Text& TextFor(const platform::OpenFailure& f) {
+  switch (f.cause) {
+    case Cause::kNoPermission:
+      if (f.group.empty()) return kNoPermission;
+      return f.groupMayUse() ? kNoPermissionJoinGroup : kNoPermissionOwnerOnly;
+    case Cause::kInUse:
+      if (f.holderPid == 0) return kInUse;
+      return f.holder.empty() ? kInUseByPid : kInUseByProgram;
+    case Cause::kVanished:
+      return kVanished;
+    case Cause::kNotAPort:
+      return kNotAPort;
+    case Cause::kNone:
+    case Cause::kOther:
+      break;
+  }
+  return kOther;
+}
+
+}  // namespace
+
+std::string OpenFailureText(const std::string& port, const platform::OpenFailure& f, Language language) {
+  if (f.cause == Cause::kNone) return {};
+  const Text& t = TextFor(f);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", f.mode & 07777u);
+  const char* error = f.error ? ::strerrordesc_np(f.error) : nullptr;
+  // The names come from the system in UTF-8; the port is the form's own text.
+  return Fill(ui::GbkFromUtf8(language == Language::English ? t.english : t.chinese),
+              {{"port", port},
+               {"group", ui::GbkFromUtf8(f.group)},
+               {"owner", ui::GbkFromUtf8(f.owner)},
+               {"mode", mode},
+               {"program", ui::GbkFromUtf8(f.holder)},
+               {"pid", std::to_string(f.holderPid)},
+               {"error", error ? error : "unknown error"}});
+}
+
+}  // namespace tw::app

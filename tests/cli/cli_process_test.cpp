@@ -1,0 +1,325 @@
+// tarnwick-cli against real simulators: round trips for every model,
+// verify, detect, several ports at once, and bad input that sends nothing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "platform/ui/gbk.h"
+#include "process_kit.h"
+
+namespace tw::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A profile's settings: its lines without comments.
+Strings Settings(const std::string& profile) {
+  Strings lines;
+  std::istringstream in(profile);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Has(const Strings& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Gbk(const std::string& utf8) { return ui::GbkFromUtf8(utf8); }
+
+// ---- round trips ----------------------------------------------------------
+
+struct TripCase {
+  std::string model;
+  // The first module's state, away from the factory's (simulator keys, the
+  // name in UTF-8); and the profile lines that must come of it.
+  std::map<std::string, std::string> state;
+  Strings lines;
+};
+
+void PrintTo(const TripCase& c, std::ostream* os) { *os << c.model; }
+
+class CliRoundTrip : public testing::TestWithParam<TripCase> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(CliRoundTrip, ReadWriteToASecondModuleReadAgainAndCompare) {
+  const TripCase& c = GetParam();
+  const std::string name = "模块 " + c.model;
+  std::string state = "name=" + Gbk(name) + "\npin=2468\n";
+  for (const auto& [key, value] : c.state) state += key + "=" + value + "\n";
+  WriteFile(dir.Path() + "/a.state", state);
+  Sim a(dir.Path(), "a", {"--model", c.model, "--state", dir.Path() + "/a.state"});
+  Sim b(dir.Path(), "b", {"--model", c.model, "--state", dir.Path() + "/b.state"});
+  ASSERT_TRUE(a.Started() && b.Started());
+
+  const std::string first = dir.Path() + "/first.profile", second = dir.Path() + "/second.profile";
+  Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", c.model, "-o", first});
+  ASSERT_EQ(read.status, 0) << read.out << read.err;
+  const Strings got = Settings(ReadWhole(first));
+  EXPECT_TRUE(Has(got, "model=" + c.model));
+  EXPECT_TRUE(Has(got, "name=" + name));
+  EXPECT_TRUE(Has(got, "pin=2468"));
+  for (const std::string& line : c.lines) EXPECT_TRUE(Has(got, line)) << line << " not in\n" << ReadWhole(first);
+
+  Ran write = RunCli(dir.Path(), {"write", "--port", b.Port(), "--profile", first, "--verify"});
+  ASSERT_EQ(write.status, 0) << write.out << write.err;
+  EXPECT_NE(write.out.find("  ok\n"), std::string::npos) << write.out;
+
+  read = RunCli(dir.Path(), {"read", "--port", b.Port(), "--model", c.model, "-o", second});
+  ASSERT_EQ(read.status, 0) << read.out << read.err;
+  EXPECT_EQ(Settings(ReadWhole(second)), got);
+
+  // On the wire and in the module the name is GBK.
+  b.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/b.state", "name"), Gbk(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliRoundTrip,
+    testing::Values(
+        TripCase{"QM-31D",
+                 {{"role", "1"}, {"cmode", "0"}, {"uart", "115200,1,0"}, {"class", "2A0104"}, {"lesadvuuid", "FFF0"}},
+                 {"role=spp_master", "link_mode=bind_device", "uart=115200,1,0", "class=2A0104", "ble_slave_adv_uuid=FFF0"}},
+        TripCase{"QM-32D", {{"role", "E"}, {"baud", "8"}, {"led", "0"}}, {"role=ble_master", "baud=8", "led=off"}},
+        TripCase{"QM-31", {{"role", "2"}, {"cmode", "2"}, {"uart", "38400,0,1"}},
+                 {"role=spp_loopback", "link_mode=loopback", "uart=38400,0,1"}},
+        TripCase{"RZT-70",
+                 {{"role", "B"}, {"uart", "57600,1,2"}, {"lemwuuid", "0000FFE100001000800000805F9B34FB"}},
+                 {"role=hid_slave", "uart=57600,1,2", "ble_master_write_uuid=0000FFE100001000800000805F9B34FB"}},
+        TripCase{"VX-15", {{"role", "8"}, {"mbind2", "0011:22:334455"}, {"inqm", "1,5,48"}},
+                 {"role=spp_master_multi", "mbind2=0011:22:334455", "inquiry_access_mode=1,5,48"}},
+        TripCase{"VX-60", {{"role", "5"}, {"bind", "00AB:CD:EF0123"}, {"lesseruuid", "FFF1"}},
+                 {"role=spp_slave", "bind_address=00AB:CD:EF0123", "ble_slave_service_uuid=FFF1"}}),
+    [](const auto& info) {
+      std::string name = info.param.model;
+      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+      return name;
+    });
+
+// QM-32 has no read-all: its trip ends in the module's own record.
+TEST(CliRoundTripQm32, WritesEveryFieldAndCannotBeRead) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-32", "--state", dir.Path() + "/m.state"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=QM-32\nname=模块 32\npin=2468\nrole=spp_master\nled=off\nbaud=8\nparity=E\n");
+  const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
+  EXPECT_EQ(write.status, 0) << write.out << write.err;
+  const Ran read = RunCli(dir.Path(), {"read", "--port", sim.Port(), "--model", "QM-32"});
+  EXPECT_EQ(read.status, 2);
+  EXPECT_NE(read.err.find("QM-32 has no read-all"), std::string::npos) << read.err;
+  sim.Stop();
+  const std::string state = dir.Path() + "/m.state";
+  EXPECT_EQ(StateValue(state, "name"), Gbk("模块 32"));
+  EXPECT_EQ(StateValue(state, "pin"), "2468");
+  EXPECT_EQ(StateValue(state, "role"), "M");
+  EXPECT_EQ(StateValue(state, "led"), "0");
+  EXPECT_EQ(StateValue(state, "baud"), "8");
+  EXPECT_EQ(StateValue(state, "parity"), "E");
+}
+
+TEST(CliRead, WithoutAFileThePofileGoesToStandardOutputAndTheSummaryBeside) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "VX-15"});
+  ASSERT_TRUE(sim.Started());
+  const Ran read = RunCli(dir.Path(), {"read", "--port", sim.Port(), "--model", "VX-15"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(read.out.starts_with("# read by tarnwick-cli from " + sim.Port() + " at 9600 Bd\n")) << read.out;
+  EXPECT_TRUE(Has(Settings(read.out), "mbind5=0000:00:000000")) << read.out;
+  EXPECT_NE(read.err.find("PORT"), std::string::npos);
+}
+
+// ---- what is sent ---------------------------------------------------------
+
+TEST(CliWrite, AFieldLeftOutIsNotSent) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=QM-31D\nname=Kiosk\n");
+  const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
+  EXPECT_EQ(write.status, 0) << write.out << write.err;
+  sim.Stop();
+  EXPECT_EQ(sim.Received(), "AT+NAME=Kiosk\r\nAT+RESET\r\n");
+}
+
+// ---- verify ---------------------------------------------------------------
+
+class CliVerify : public testing::TestWithParam<std::string> {};
+
+TEST_P(CliVerify, CatchesAModuleThatRefusesEverySet) {
+  TempDir dir;
+  const std::string model = GetParam();
+  Sim sim(dir.Path(), "port", {"--model", model, "--refuse", "--state", dir.Path() + "/m.state"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=" + model + "\nname=Changed\npin=1357\nled=on\n");
+  const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--verify"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.out.find(" differs  name pin\n"), std::string::npos) << write.out;
+  EXPECT_NE(write.out.find(": name: wrote Changed, read back " + model + "\n"), std::string::npos) << write.out;
+
+  const Ran json = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--verify", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"result\":\"differs\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"field\":\"pin\",\"wrote\":\"1357\",\"read\":\"0386\"}"), std::string::npos) << json.out;
+  sim.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/m.state", "name"), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliVerify, testing::Values("QM-31D", "QM-32D"),
+                         [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
+
+// ---- detect ---------------------------------------------------------------
+
+const Strings kModels = {"QM-31D", "QM-32D", "QM-31", "QM-32", "RZT-70", "VX-15", "VX-60"};
+
+std::string DialectOf(const std::string& model) { return model.starts_with("QM-32") ? "bare" : "CRLF"; }
+
+TEST(CliDetect, FindsEachModelAtThreeRates) {
+  // The first of the likely rates, the last of them, and one of the rest.
+  for (const std::string rate : {"9600", "38400", "57600"}) {
+    TempDir dir;
+    std::vector<std::unique_ptr<Sim>> sims;
+    std::vector<std::unique_ptr<Cli>> runs;
+    for (const std::string& model : kModels) {
+      sims.push_back(std::make_unique<Sim>(dir.Path(), model, Strings{"--model", model, "--baud", rate}));
+      ASSERT_TRUE(sims.back()->Started()) << model;
+    }
+    for (const auto& sim : sims) runs.push_back(std::make_unique<Cli>(dir.Path(), Strings{"detect", "--port", sim->Port()}));
+    for (std::size_t i = 0; i < kModels.size(); ++i) {
+      SCOPED_TRACE(kModels[i] + " at " + rate);
+      const Ran r = runs[i]->Wait();
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, "baud=" + rate + " model=" + kModels[i] + " dialect=" + DialectOf(kModels[i]) + "\n") << r.err;
+    }
+  }
+}
+
+TEST(CliDetect, NothingAnsweringAtTheRatesTriedIsAFailure) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--baud", "9600"});
+  ASSERT_TRUE(sim.Started());
+  const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port(), "--baud", "115200", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() + "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":null}\n");
+}
+
+// ---- several ports at once -------------------------------------------------
+
+TEST(CliParallel, EightModulesWrittenAndVerifiedAtOnce) {
+  TempDir dir;
+  std::vector<std::unique_ptr<Sim>> sims;
+  Strings args = {"write", "--profile", dir.Path() + "/p", "--verify", "--jobs", "8", "--json"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    sims.push_back(std::make_unique<Sim>(dir.Path(), name, Strings{"--model", "VX-60", "--state", dir.Path() + "/" + name + ".state"}));
+    ASSERT_TRUE(sims.back()->Started());
+    args.insert(args.end(), {"--port", sims.back()->Port()});
+  }
+  WriteFile(dir.Path() + "/p", "model=VX-60\nname=Batch 8\npin=8888\nrole=hid_bridge\nuart=115200,0,0\n");
+  const Ran r = RunCli(dir.Path(), args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(r.out);
+  int ok = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"result\":\"ok\"") != std::string::npos && line.find("\"verified\":true") != std::string::npos) ++ok;
+  }
+  EXPECT_EQ(ok, 8) << r.out;
+  for (int i = 0; i < 8; ++i) {
+    sims[i]->Stop();
+    const std::string state = dir.Path() + "/m" + std::to_string(i) + ".state";
+    EXPECT_EQ(StateValue(state, "name"), "Batch 8");
+    EXPECT_EQ(StateValue(state, "role"), "7");
+  }
+}
+
+// ---- bad input: a clear error, exit status 2, and nothing sent -------------
+
+struct BadCase {
+  std::string name;
+  Strings args;  // {port} is the simulator's, {dir} the test's directory
+  std::string error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class CliBadInput : public testing::TestWithParam<BadCase> {};
+
+TEST_P(CliBadInput, IsRefusedBeforeAnythingIsSent) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/good", "model=QM-31D\nname=Kiosk\n");
+  WriteFile(dir.Path() + "/malformed", "model=QM-31D\nname Kiosk\n");
+  WriteFile(dir.Path() + "/long", "model=QM-31D\npin=123456789\n");
+  WriteFile(dir.Path() + "/qm31", "model=QM-31\nname=Kiosk\nble_slave_adv_uuid=FFF0\n");
+  WriteFile(dir.Path() + "/qm32", "model=QM-32\nname=Kiosk\n");
+  Strings args;
+  for (const std::string& a : GetParam().args) {
+    std::string arg = a;
+    if (const auto at = arg.find("{port}"); at != std::string::npos) arg.replace(at, 6, sim.Port());
+    if (const auto at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir.Path());
+    args.push_back(arg);
+  }
+  const Ran r = RunCli(dir.Path(), args);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err;
+  sim.Stop();
+  EXPECT_EQ(sim.Received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliBadInput,
+    testing::Values(
+        BadCase{"NoSuchPort", {"write", "--port", "{dir}/none", "--profile", "{dir}/good"}, "/none is not there any more"},
+        BadCase{"OneOfTwoPortsMissing", {"write", "--port", "{port}", "--port", "{dir}/none", "--profile", "{dir}/good"},
+                "is not there any more"},
+        BadCase{"UnknownModel", {"read", "--port", "{port}", "--model", "QM-99"}, "unknown model 'QM-99'"},
+        BadCase{"MalformedProfile", {"write", "--port", "{port}", "--profile", "{dir}/malformed"}, "malformed: line 2: not key=value"},
+        BadCase{"ValueTooLong", {"write", "--port", "{port}", "--profile", "{dir}/long"}, "line 2: pin is 9 bytes long"},
+        BadCase{"FieldTheModelHasNot", {"write", "--port", "{port}", "--profile", "{dir}/qm31"}, "line 3: QM-31 has no ble_slave_adv_uuid"},
+        BadCase{"ProfileForAnotherModel", {"write", "--port", "{port}", "--profile", "{dir}/good", "--model", "VX-15"},
+                "is a profile for QM-31D, not for VX-15"},
+        BadCase{"NothingToVerifyWith", {"write", "--port", "{port}", "--profile", "{dir}/qm32", "--verify"}, "QM-32 has no read-all"},
+        BadCase{"MissingProfileFile", {"write", "--port", "{port}", "--profile", "{dir}/absent"}, "cannot read the profile"},
+        BadCase{"RateNotListed", {"write", "--port", "{port}", "--profile", "{dir}/good", "--baud", "1234"},
+                "1234 Bd is not one of the port's rates"},
+        BadCase{"SamePortTwice", {"write", "--port", "{port}", "--port", "{port}", "--profile", "{dir}/good"}, "is given twice"},
+        BadCase{"UnknownOption", {"write", "--prot", "{port}", "--profile", "{dir}/good"}, "'write' takes no option --prot"},
+        BadCase{"NoProfile", {"write", "--port", "{port}"}, "'write' needs --profile"},
+        BadCase{"ReadOnOnePort", {"read", "--port", "{port}", "--port", "{port}", "--model", "QM-31D"}, "works on one port"},
+        BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CliBadInputPort, APortAnotherProgramHoldsIsRefusedWithWhy) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/good", "model=QM-31D\nname=Kiosk\n");
+  const int held = open(sim.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/good"});
+  close(held);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(sim.Port() + " is in use by"), std::string::npos) << r.err;
+  sim.Stop();
+  EXPECT_EQ(sim.Received(), "");
+}
+
+}  // namespace
+}  // namespace tw::test
