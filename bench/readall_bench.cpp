@@ -38,37 +38,17 @@
 #include "platform/ui/virtual_clock.h"
 #include "protocol/catalogue.h"
 
-extern char** environ;
+#include "process_kit.h"
 
 namespace {
+
+using tw::bench::ReadFile;
+using tw::bench::Spawn;
+using tw::bench::TempDir;
 
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tarnwick-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The simulator as its own process, publishing its port at a path of ours
 // so that nothing depends on the runtime directory of the user.
@@ -76,17 +56,7 @@ class Sim {
  public:
   Sim(const std::string& model, const std::string& dir) : out_(dir + "/sim.out"), trace_(dir + "/sim.trace") {
     const std::string link = dir + "/sim-port";
-    std::vector<std::string> args = {TW_SIM_PATH, "--model", model, "--latency", "0", "--trace", "--link", link};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, trace_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) throw std::runtime_error(std::string("cannot start ") + TW_SIM_PATH);
+    pid_ = Spawn({TW_SIM_PATH, "--model", model, "--latency", "0", "--trace", "--link", link}, out_, trace_);
 
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end) {
