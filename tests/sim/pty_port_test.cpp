@@ -130,18 +130,21 @@ TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
   fs::remove_all(runtime);
 }
 
-class SimPortDirectory : public SimRuntimeDir,
-                         public testing::WithParamInterface<std::optional<std::string>> {};
-
-TEST_P(SimPortDirectory, FallsBackToTmpWithoutUsableRuntimeDir) {
-  if (GetParam()) setenv("XDG_RUNTIME_DIR", GetParam()->c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+// One test for every unusable runtime directory: as parallel instances they
+// would race on the shared /tmp directory, and one could recreate it after
+// another had removed it.
+TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTmpWithoutUsableRuntimeDir) {
   const fs::path base = "/tmp/tarnwick-" + std::to_string(getuid());
   const bool existed = fs::exists(base);
-  std::string error;
-  std::string dir = PortDirectory(error);
-  EXPECT_EQ(dir, (base / "ports").string()) << error;
-  EXPECT_TRUE(fs::is_directory(dir));
+  for (const std::optional<std::string>& runtime :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("/nonexistent/run")}) {
+    if (runtime) setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    std::string error;
+    const std::string dir = PortDirectory(error);
+    EXPECT_EQ(dir, (base / "ports").string()) << runtime.value_or("(unset)") << ": " << error;
+    EXPECT_TRUE(fs::is_directory(dir)) << runtime.value_or("(unset)");
+  }
   // Leave /tmp as it was; only empty directories go, so a running
   // simulator's ports are never touched.
   if (!existed) {
@@ -150,10 +153,6 @@ TEST_P(SimPortDirectory, FallsBackToTmpWithoutUsableRuntimeDir) {
     fs::remove(base, ec);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Sim, SimPortDirectory,
-                         testing::Values(std::nullopt, std::optional<std::string>(""),
-                                         std::optional<std::string>("/nonexistent/run")));
 
 // ---- The pty ---------------------------------------------------------------------
 
