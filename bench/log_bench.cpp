@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   const double secs = clock.nsecsElapsed() / 1e9;
   std::printf("phase 1: %lld bytes in %.2f s = %.2f MB/s; worst GUI turn %.1f ms\n", fed, secs, fed / secs / 1e6,
               turns.worstMs);
-  std::printf("         RSS %ld kB at start, %ld kB after, peak %ld kB; view holds %d chars, model %zu bytes\n",
-              rssStart, StatusKb("VmRSS:"), StatusKb("VmHWM:"), window.LogFor(*log)->document()->characterCount(),
+  std::printf("         RSS %ld kB at start, %ld kB after, peak %ld kB; view holds %lld chars, model %zu bytes\n",
+              rssStart, StatusKb("VmRSS:"), StatusKb("VmHWM:"), static_cast<long long>(window.LogFor(*log)->CharacterCount()),
               log->Length());
 
   // Phase 2: the line rate of the fastest baud rate, in real time.

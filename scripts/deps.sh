@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Tarnwick needs on Debian 12.
 # Only missing packages are fetched, so a second run costs a few seconds.
+# Packages named as arguments are added (the benchmarks' peers, say).
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,7 @@ PACKAGES=(
   minicom
   file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
   clang-14 libclang-rt-14-dev llvm-14
+  "$@"
 )
 
 missing=()

@@ -1,11 +1,35 @@
 #include "link/comm_thread.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 namespace tw::link {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A CRLF-dialect read is followed by a pause, cut short by queued bytes
+// (the next command of a sequence goes out at once). Under steady traffic it
+// sets how often the worker, and after it the window, wakes: a read that
+// ended on a line end and was small waits the longer pause. A line still
+// arriving, or a block big enough that the line discipline's 4 KB could fill,
+// is read again after the short one, as every block was before.
+constexpr int kReadPauseMs = 10;
+constexpr int kIdleReadPauseMs = 30;
+constexpr int kBusyBlockBytes = 1024;
+// A bare reply has no terminator; after its first byte the worker waits
+// this long, so the reply is complete when it is read.
+constexpr int kBareSettleMs = 100;
+// A port that hung up (unplugged, the other end of a pseudo-terminal
+// closed) never becomes readable again, but poll() reports the hang-up at
+// once every time; it is looked at again only this often.
+constexpr int kHungUpRecheckMs = 1000;
 
 // The parser compares prefixes without knowing the reply's length, and the
 // log prints up to the first zero: every item carries zeros behind its bytes,
@@ -43,6 +67,7 @@ bool StartsWith(const std::uint8_t* data, const char* prefix) {
 }
 
 TCommThread::TCommThread(std::function<void()> notifyGui) : notifyGui_(std::move(notifyGui)) {
+  kickFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   tx_.reserve(kTransmitSize);
   txOut_.reserve(kTransmitSize);
   thread_ = std::thread(&TCommThread::Execute, this);
@@ -51,6 +76,7 @@ TCommThread::TCommThread(std::function<void()> notifyGui) : notifyGui_(std::move
 TCommThread::~TCommThread() {
   ClosePort();
   Stop();
+  if (kickFd_ >= 0) ::close(kickFd_);
 }
 
 // ---------------------------------------------------------------- GUI thread
@@ -83,9 +109,12 @@ void TCommThread::ClosePort() {
 bool TCommThread::QueueBytes(const std::uint8_t* data, int length) {
   if (!port_.IsOpen()) return false;
   if (length < 0 || (length > 0 && data == nullptr)) return false;
-  std::lock_guard<std::mutex> g(txLock_);
-  if (tx_.size() + std::size_t(length) > std::size_t(kTransmitGrowLimit - 1)) return false;
-  tx_.insert(tx_.end(), data, data + length);
+  {
+    std::lock_guard<std::mutex> g(txLock_);
+    if (tx_.size() + std::size_t(length) > std::size_t(kTransmitGrowLimit - 1)) return false;
+    tx_.insert(tx_.end(), data, data + length);
+  }
+  Kick();
   return true;
 }
 
@@ -106,6 +135,7 @@ void TCommThread::Stop() {
     stop_ = true;
   }
   stateCv_.notify_all();
+  Kick();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -118,6 +148,7 @@ void TCommThread::Park() {
   std::unique_lock<std::mutex> lk(stateLock_);
   requested_ = State::Parked;
   stateCv_.notify_all();
+  Kick();
   stateCv_.wait(lk, [this] { return parkedAck_; });
 }
 
@@ -131,12 +162,47 @@ void TCommThread::Wake() {
 
 // ------------------------------------------------------------------- worker
 
-bool TCommThread::SleepMs(int ms) {
-  std::unique_lock<std::mutex> lk(stateLock_);
-  // A park cuts the sleep short too: ClosePort waits on the GUI thread, and
-  // the bare dialect's pause alone would hold the window for 100 ms.
-  return !stateCv_.wait_for(lk, std::chrono::milliseconds(ms),
-                            [this] { return stop_ || requested_ == State::Parked; });
+void TCommThread::Kick() {
+  const std::uint64_t one = 1;
+  // Only a full counter (2^64 - 2 kicks never taken) could refuse it, and
+  // then a kick is pending anyway.
+  [[maybe_unused]] const ssize_t w = ::write(kickFd_, &one, sizeof one);
+}
+
+bool TCommThread::ParkOrStopRequested() {
+  std::lock_guard<std::mutex> g(stateLock_);
+  return stop_ || requested_ == State::Parked;
+}
+
+TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
+  pollfd fds[2] = {{kickFd_, POLLIN, 0}, {watchPort ? port_.Fd() : -1, POLLIN, 0}};
+  int r;
+  do {
+    r = ::poll(fds, 2, ms);
+  } while (r < 0 && errno == EINTR);
+  wakeups_.fetch_add(1, std::memory_order_relaxed);
+  if (r <= 0) return Woke::Timeout;
+  if (fds[0].revents & POLLIN) {
+    std::uint64_t taken;
+    [[maybe_unused]] const ssize_t n = ::read(kickFd_, &taken, sizeof taken);
+    return Woke::Kick;
+  }
+  if (fds[1].revents & POLLIN) return Woke::Port;
+  return fds[1].revents ? Woke::HungUp : Woke::Timeout;
+}
+
+bool TCommThread::Pause(int ms, bool kickEnds) {
+  // A park or stop cuts every pause short: ClosePort waits on the GUI
+  // thread, and the bare dialect's settle alone would hold the window for
+  // 100 ms.
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return true;
+    if (WaitFor(false, int(left)) != Woke::Kick) continue;
+    if (ParkOrStopRequested()) return false;
+    if (kickEnds) return true;
+  }
 }
 
 void TCommThread::Execute() {
@@ -149,7 +215,10 @@ void TCommThread::Execute() {
         parkedAck_ = true;
         stateCv_.notify_all();
       }
-      stateCv_.wait(lk, [this] { return stop_ || requested_ == State::Running; });
+      if (stop_ || requested_ != State::Running) {
+        stateCv_.wait(lk, [this] { return stop_ || requested_ == State::Running; });
+        wakeups_.fetch_add(1, std::memory_order_relaxed);
+      }
       if (stop_) break;
       parkedAck_ = false;
     }
@@ -168,14 +237,24 @@ void TCommThread::Execute() {
         overlong_ = false;
       }
       port_.Write(txOut_.data(), int(txOut_.size()));
-      SleepMs(10);
-      continue;
+      continue;  // while bytes keep being queued, every cycle writes
     }
 
-    // A bare reply has no terminator; the pause lets it arrive complete.
-    if (dialect_.load() == Dialect::Bare && !SleepMs(100)) continue;
-    PollReceive();
-    SleepMs(10);
+    // Nothing to write: sleep until the module sends or the GUI thread asks.
+    switch (WaitFor(true, -1)) {
+      case Woke::Kick:
+      case Woke::Timeout:
+        continue;
+      case Woke::HungUp:
+        Pause(kHungUpRecheckMs, true);
+        continue;
+      case Woke::Port:
+        break;
+    }
+    const bool bare = dialect_.load() == Dialect::Bare;
+    if (bare && !Pause(kBareSettleMs, false)) continue;
+    const int read = PollReceive();
+    if (!bare) Pause(count_ > 0 || read >= kBusyBlockBytes ? kReadPauseMs : kIdleReadPauseMs, true);
   }
   {
     std::lock_guard<std::mutex> g(stateLock_);
@@ -184,19 +263,20 @@ void TCommThread::Execute() {
   stateCv_.notify_all();
 }
 
-void TCommThread::PollReceive() {
+int TCommThread::PollReceive() {
   int n = port_.BytesWaiting();
   if (n < 0) n = 0;  // unplugged: the device cannot be asked, nothing arrives
   if (n > kBlockSize) {
     port_.DiscardInput();
-    return;
+    return n;
   }
-  if (n == 0) return;
+  if (n == 0) return 0;
   std::memset(block_, 0, sizeof block_);
   const int r = port_.Read(block_, n);
   AppendReceived(block_, r);
   if (r > 0) Post(MakeDelivery(Delivery::Kind::Block, block_, r));
   FrameReplies();
+  return r;
 }
 
 void TCommThread::AppendReceived(const std::uint8_t* bytes, int r) {

@@ -82,17 +82,31 @@ class TCommThread {
   void DropReceived(int n);
   void FrameReplies();
   int Count() const { return count_; }
+  // Times the worker came back from waiting, for any reason: an idle open
+  // port must not make it grow.
+  std::uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
   const std::uint8_t* Accumulated() const { return acc_; }
   int PendingTransmit();
 
  private:
   void Execute();
-  void PollReceive();
+  // The bytes taken off the port (read, or discarded for their number).
+  int PollReceive();
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
   void Post(Delivery&& d);
-  // Worker: false when a stop or park request cut the sleep short.
-  bool SleepMs(int ms);
+  // Any thread: makes the worker's current wait return.
+  void Kick();
+
+  // Worker: what ended a wait.
+  enum class Woke : std::uint8_t { Port, Kick, HungUp, Timeout };
+  // Waits for bytes from the port (when `watchPort`) or a kick, at most
+  // `ms` (-1: for ever). Takes the kick, if any.
+  Woke WaitFor(bool watchPort, int ms);
+  // Waits `ms`; false when a stop or park request came first. With
+  // `kickEnds`, any kick (bytes queued) ends it early too, returning true.
+  bool Pause(int ms, bool kickEnds);
+  bool ParkOrStopRequested();
 
   // Port handle: set before Wake, cleared only after the park is acknowledged.
   platform::SerialPort port_;
@@ -119,6 +133,11 @@ class TCommThread {
   std::mutex queueLock_;
   std::deque<Delivery> queue_;
   std::function<void()> notifyGui_;
+
+  // Written to by QueueBytes, park and stop, so the worker can sleep in
+  // poll() until there is something to do.
+  int kickFd_ = -1;
+  std::atomic<std::uint64_t> wakeups_{0};
 
   std::uint8_t block_[kBlockSize + 1] = {};
   std::thread thread_;

@@ -428,6 +428,7 @@ QString Window::Text(const char* name) const {
   if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+  if (auto* l = qobject_cast<qt::LogView*>(w)) return l->Text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   return w ? w->windowTitle() : QString();
 }
@@ -458,17 +459,20 @@ void Window::Settle(int ms) { QTest::qWait(ms); }
 QString Window::LogShown() const {
   auto* log = Widget<qt::LogView>("RichEdit1");
   log->Flush();
-  return log->toPlainText();
+  return log->Text();
 }
 
 bool Window::LogHasLine(const QString& text, QRgb colour) const {
   auto* log = Widget<qt::LogView>("RichEdit1");
   log->Flush();
-  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
-    if (b.text() != text) continue;
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      if (it.fragment().charFormat().foreground().color().rgb() == colour) return true;
+  for (int i = 0; i < log->LineCount(); ++i) {
+    QString line;
+    bool coloured = false;
+    for (const qt::LogView::Piece& p : log->Pieces(i)) {
+      line += p.text;
+      coloured = coloured || (0xFF000000 | p.colour) == colour;
     }
+    if (line == text && coloured) return true;
   }
   return false;
 }

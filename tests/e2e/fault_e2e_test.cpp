@@ -137,7 +137,9 @@ TEST_P(ModuleVanishes, SequenceEndsByItsTimeOutsAndThePortComesBack) {
   std::unique_ptr<SimModule> sim;
   std::unique_ptr<ScriptedModule> hand;
   if (c.how == Vanish::KillSimulator) {
-    sim = std::make_unique<SimModule>(c.model, std::vector<std::string>{}, c.state);
+    // As slow as a real module: at memory speed the rest of the sequence
+    // would be over before the kill lands.
+    sim = std::make_unique<SimModule>(c.model, std::vector<std::string>{"--latency", "50"}, c.state);
   } else {
     hand = std::make_unique<ScriptedModule>("by-hand");
   }
@@ -238,8 +240,7 @@ std::string Noise() {
 
 // What the log view shows, without the breaks it adds to long lines.
 QString ShownWithoutBreaks(tw::qt::LogView* view) {
-  QString raw = view->document()->toRawText();
-  raw.remove(QChar::ParagraphSeparator);
+  QString raw = view->Text();
   raw.remove(QLatin1Char('\n'));
   return raw;
 }
@@ -277,11 +278,13 @@ TEST_P(NoiseBurst, IsLoggedWithinBoundsAndTheNextReplyIsParsed) {
   EXPECT_TRUE(ShownWithoutBreaks(view) == decoded) << "the view shows " << ShownWithoutBreaks(view).size()
                                                    << " characters of " << decoded.size();
   EXPECT_LE(w.form.RichEdit1->Length(), tw::ui::RichEdit::kCapacity);
-  EXPECT_LE(view->document()->characterCount(), tw::qt::LogView::kMaxChars);
-  if (!tw::e2e::AddressSanitized()) EXPECT_LT(growth, kGrowthLimit);
+  EXPECT_LE(view->CharacterCount(), tw::qt::LogView::kMaxChars);
+  if (!tw::e2e::AddressSanitized()) {
+    EXPECT_LT(growth, kGrowthLimit);
+  }
   ::testing::Test::RecordProperty("resident_growth_bytes", std::to_string(growth));
-  std::printf("[ figure   ] %s noise: resident growth %ld KB, log %zu bytes, view %d characters\n", model.c_str(),
-              growth / 1024, w.form.RichEdit1->Length(), view->document()->characterCount());
+  std::printf("[ figure   ] %s noise: resident growth %ld KB, log %zu bytes, view %lld characters\n", model.c_str(),
+              growth / 1024, w.form.RichEdit1->Length(), static_cast<long long>(view->CharacterCount()));
   std::fflush(stdout);
 
   // The module then answers a real query, and the form takes the answer.

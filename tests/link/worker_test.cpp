@@ -359,6 +359,34 @@ double ProcessCpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The worker sleeps until the module sends or the GUI thread queues: an
+// open port with nothing on it costs no wake-ups at all.
+TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
+  for (const Dialect dialect : {Dialect::Crlf, Dialect::Bare}) {
+    SCOPED_TRACE(dialect == Dialect::Crlf ? "CRLF" : "bare");
+    PtyPair pty;
+    TCommThread link(nullptr);
+    Inbox in;
+    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, dialect));
+    ASSERT_TRUE(pty.Send("+NAME:a\r\n"));
+    ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return i.BlockBytes() == "+NAME:a\r\n"; }));
+    // Past the pause that follows a read; it may or may not have ended yet.
+    std::this_thread::sleep_for(100ms);
+
+    const std::uint64_t before = link.Wakeups();
+    std::this_thread::sleep_for(500ms);  // a 10 ms poll would wake 50 times in this
+    EXPECT_EQ(link.Wakeups(), before) << "the worker woke with nothing to do";
+
+    // ... and the counter does count: bytes either way wake it.
+    ASSERT_TRUE(Queue(link, "AT\r\n"));
+    EXPECT_EQ(pty.Receive(4), "AT\r\n");
+    ASSERT_TRUE(pty.Send("OK\r\n"));
+    ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return i.BlockBytes() == "+NAME:a\r\nOK\r\n"; }));
+    EXPECT_GT(link.Wakeups(), before);
+    link.ClosePort();
+  }
+}
+
 TEST(LinkWorker, UnplugNeitherHangsNorSpins) {
   struct Case {
     const char* name;

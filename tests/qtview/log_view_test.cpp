@@ -1,9 +1,13 @@
-// The traffic log widget: colours, blocks, batching, the memory bound.
+// The traffic log widget: colours, lines, batching, the memory bound,
+// following the newest line, selecting and copying.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <memory>
 #include <string>
@@ -23,27 +27,23 @@ using Blocks = std::vector<std::vector<Piece>>;
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kBlue = 0xFF0000FF;
 
-Blocks Read(const QTextDocument* doc) {
+Blocks Read(const LogView& log) {
   Blocks out;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+  for (int i = 0; i < log.LineCount(); ++i) {
     std::vector<Piece> pieces;
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      const QTextFragment f = it.fragment();
-      const QRgb rgb = f.charFormat().foreground().color().rgba();
-      if (!pieces.empty() && pieces.back().second == rgb) {
-        pieces.back().first += f.text();
-      } else {
-        pieces.emplace_back(f.text(), rgb);
-      }
-    }
+    for (const LogView::Piece& p : log.Pieces(i)) pieces.emplace_back(p.text, 0xFF000000 | p.colour);
     out.push_back(std::move(pieces));
   }
   return out;
 }
 
-std::vector<int> BlockLengths(const QTextDocument* doc) {
+std::vector<int> LineLengths(const LogView& log) {
   std::vector<int> out;
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) out.push_back(b.length() - 1);
+  for (int i = 0; i < log.LineCount(); ++i) {
+    int n = 0;
+    for (const LogView::Piece& p : log.Pieces(i)) n += int(p.text.size());
+    out.push_back(n);
+  }
   return out;
 }
 
@@ -74,7 +74,7 @@ TEST(LogView, ColoursAndLineBlocks) {
     LogView log;
     for (const auto& [text, colour] : c.appends) log.Append(text, colour);
     log.Flush();
-    EXPECT_EQ(Read(log.document()), c.expected);
+    EXPECT_EQ(Read(log), c.expected);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(LogView, LongRunsWithoutLineEndAreBroken) {
     LogView log;
     for (const std::string& p : c.pieces) log.Append(p, ui::clBlue);
     log.Flush();
-    EXPECT_EQ(BlockLengths(log.document()), c.lengths);
+    EXPECT_EQ(LineLengths(log), c.lengths);
   }
 }
 
@@ -103,9 +103,9 @@ TEST(LogView, AppendsArriveInBatchesOnTheEventLoop) {
   LogView log;
   log.Append("OK\r\n", ui::clBlue);
   EXPECT_TRUE(log.HasPending());
-  EXPECT_EQ(log.document()->characterCount(), 1);  // only the empty paragraph
+  EXPECT_EQ(log.CharacterCount(), 1);  // only the empty line
   QTRY_VERIFY_WITH_TIMEOUT(!log.HasPending(), 5000);
-  EXPECT_EQ(log.document()->toPlainText(), "OK\n");
+  EXPECT_EQ(log.Text(), "OK\n");
 }
 
 TEST(LogView, MemoryStaysBoundedAndTheNewestTextStays) {
@@ -124,29 +124,115 @@ TEST(LogView, MemoryStaysBoundedAndTheNewestTextStays) {
       if (c.flushEachLine) log.Flush();
     }
     log.Flush();
-    const QTextDocument* doc = log.document();
-    EXPECT_LE(doc->characterCount(), 1000);
-    EXPECT_GE(doc->characterCount(), 500);
-    EXPECT_TRUE(doc->toPlainText().endsWith("\nline 299\n"));
+    EXPECT_LE(log.CharacterCount(), 1000);
+    EXPECT_GE(log.CharacterCount(), 500);
+    EXPECT_TRUE(log.Text().endsWith("\nline 299\n"));
     // Whole lines only: the first one shown is the one before the second.
-    const QString first = doc->begin().text();
-    const QString second = doc->begin().next().text();
+    const QString first = log.Pieces(0).at(0).text;
+    const QString second = log.Pieces(1).at(0).text;
     ASSERT_TRUE(first.startsWith("line ")) << first.toStdString();
     EXPECT_EQ(first.mid(5).toInt() + 1, second.mid(5).toInt()) << first.toStdString();
     EXPECT_FALSE(log.HasPending());
   }
 }
 
-TEST(LogView, ScrollsToTheNewestLine) {
+// A shown view, at the log's size in the window.
+struct ShownLog {
   LogView log;
-  log.resize(305, 316);
-  log.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
-  for (int i = 0; i < 200; ++i) log.Append("+NAME:line\r\n", ui::clBlue);
-  log.Flush();
-  QScrollBar* bar = log.verticalScrollBar();
-  EXPECT_GT(bar->maximum(), 0);
+  ShownLog() {
+    log.resize(305, 316);
+    log.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&log));
+  }
+  void Lines(int from, int to) {
+    for (int i = from; i < to; ++i) log.Append("+NAME:line " + std::to_string(i) + "\r\n", ui::clBlue);
+    log.Flush();
+    QApplication::processEvents();
+  }
+};
+
+TEST(LogView, FollowsTheNewestLineUnlessScrolledUp) {
+  ShownLog v;
+  QScrollBar* bar = v.log.verticalScrollBar();
+  v.Lines(0, 200);
+  EXPECT_GT(bar->maximum(), 150);
   EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(v.log.Following());
+
+  // Scrolled up, the view stays where the user put it while lines arrive.
+  bar->setValue(20);
+  EXPECT_FALSE(v.log.Following());
+  v.Lines(200, 260);
+  EXPECT_EQ(bar->value(), 20);
+  EXPECT_FALSE(v.log.Following());
+
+  // Back at the end, it follows again.
+  bar->setValue(bar->maximum());
+  EXPECT_TRUE(v.log.Following());
+  v.Lines(260, 300);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // Trimming the oldest lines keeps what a scrolled-up view shows in place.
+  v.log.SetCapacity(4000, 3000);
+  bar->setValue(bar->maximum() - 10);
+  const int before = bar->value();
+  v.Lines(300, 400);
+  EXPECT_FALSE(v.log.Following());
+  EXPECT_LT(bar->value(), before) << "the same lines sit nearer the front now";
+  v.log.Clear();
+  EXPECT_TRUE(v.log.Following());
+  EXPECT_EQ(bar->maximum(), 0);
+}
+
+TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
+  ShownLog v;
+  v.log.Append("AT+NAME?\r\n", ui::clRed);
+  v.log.Append("+NAME:\xD6\xD0\xCE\xC4 module\r\nOK\r\n", ui::clBlue);
+  v.log.Flush();
+  QApplication::processEvents();
+  QWidget* port = v.log.viewport();
+  const int row = port->fontMetrics().height();
+
+  // A drag from the first line's second character down past the last line
+  // selects across lines, to the end.
+  const QPoint end(port->width() - 10, port->height() - 5);
+  QTest::mousePress(port, Qt::LeftButton, {}, QPoint(4 + port->fontMetrics().horizontalAdvance("A") + 1, 4 + row / 2));
+  QTest::mouseMove(port, end);
+  QTest::mouseRelease(port, Qt::LeftButton, {}, end);
+  EXPECT_EQ(v.log.SelectedText(), QStringLiteral("T+NAME?\n+NAME:中文 module\nOK\n"));
+
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&v.log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("T+NAME?\n+NAME:中文 module\nOK\n"));
+
+  // A double click takes one word; Ctrl+A everything.
+  QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(10, 4 + row + row / 2));
+  EXPECT_EQ(v.log.SelectedText(), QStringLiteral("+NAME:中文"));
+  QTest::keyClick(&v.log, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(v.log.SelectedText(), QStringLiteral("AT+NAME?\n+NAME:中文 module\nOK\n"));
+
+  // The context menu's Copy does what Ctrl+C does.
+  QApplication::clipboard()->clear();
+  QTimer::singleShot(100, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->actions().at(0)->isEnabled());
+    menu->actions().at(0)->trigger();
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), port->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(port, &event);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("AT+NAME?\n+NAME:中文 module\nOK\n"));
+}
+
+TEST(LogView, CopyJoinsALineBrokenOnlyForItsLength) {
+  LogView log;
+  const std::string run(LogView::kMaxBlockChars + 10, 'x');
+  log.Append(run + "\r\nOK\r\n", ui::clBlue);
+  log.Flush();
+  ASSERT_EQ(LineLengths(log), (std::vector<int>{LogView::kMaxBlockChars, 10, 2, 0}));
+  log.SelectAll();
+  EXPECT_EQ(log.SelectedText(), QString::fromStdString(run + "\nOK\n"));
 }
 
 TEST(LogView, FollowsTheModelsLogThroughTheWindow) {
@@ -156,21 +242,21 @@ TEST(LogView, FollowsTheModelsLogThroughTheWindow) {
   MainWindow view(*form);
   LogView* log = view.LogFor(*model);
   ASSERT_NE(log, nullptr);
-  EXPECT_EQ(Read(log->document()), (Blocks{{{"before", 0xFF000000}}, {}}));
+  EXPECT_EQ(Read(*log), (Blocks{{{"before", 0xFF000000}}, {}}));
 
   model->Append("AT\r\n", ui::clRed);
   model->Append("OK\r\n", ui::clBlue);
   log->Flush();
-  EXPECT_EQ(Read(log->document()), (Blocks{{{"before", 0xFF000000}}, {{"AT", kRed}}, {{"OK", kBlue}}, {}}));
+  EXPECT_EQ(Read(*log), (Blocks{{{"before", 0xFF000000}}, {{"AT", kRed}}, {{"OK", kBlue}}, {}}));
 
   model->Append("dropped\r\n\xD6", ui::clBlue);  // still waiting, and half a character
   model->Clear();
   QTest::qWait(3 * LogView::kBatchMs);
   EXPECT_FALSE(log->HasPending());
-  EXPECT_TRUE(log->document()->isEmpty());
+  EXPECT_TRUE(log->Text().isEmpty());
   model->Append("A", ui::clBlue);  // would pair with the half character
   log->Flush();
-  EXPECT_EQ(log->document()->toPlainText(), "A");
+  EXPECT_EQ(log->Text(), "A");
 }
 
 }  // namespace

@@ -1,31 +1,48 @@
 #include "platform/qt/log_view.h"
 
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace tw::qt {
 
 namespace {
 
+constexpr int kMargin = 4;
+// In the decoded runs, a line end and a break made for length only.
+constexpr QChar kLineEnd = QLatin1Char('\n');
+constexpr QChar kSoftBreak = QLatin1Char('\r');
+
 QColor ToQColor(ui::Colour c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+int HeightOf(const QTextLayout* l) {
+  const QTextLine last = l->lineAt(l->lineCount() - 1);
+  return qCeil(last.y() + last.height());
+}
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
-  setReadOnly(true);
-  // An undo stack would keep every byte ever shown.
-  setUndoRedoEnabled(false);
-  setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  horizontalScrollBar()->setRange(0, 0);
+  verticalScrollBar()->setSingleStep(1);
+  lines_.emplace_back();
   batch_.setSingleShot(true);
   batch_.setInterval(kBatchMs);
-  connect(&batch_, &QTimer::timeout, this, [this] { InsertSome(kMaxCharsPerTurn); });
+  connect(&batch_, &QTimer::timeout, this, [this] { Flush(); });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::OnScrolled);
 }
+
+LogView::~LogView() = default;
 
 QStringDecoder& LogView::DecoderFor(ui::Colour colour) {
   auto it = decoders_.find(colour);
@@ -44,20 +61,20 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
   out.reserve(in.size() + in.size() / kMaxBlockChars + 1);
   for (QChar ch : in) {
     if (ch == QLatin1Char('\r')) {
-      out += QLatin1Char('\n');
+      out += kLineEnd;
       blockChars_ = 0;
       afterCr_ = true;
       continue;
     }
     if (ch == QLatin1Char('\n')) {
-      if (!afterCr_) out += QLatin1Char('\n');
+      if (!afterCr_) out += kLineEnd;
       blockChars_ = 0;
       afterCr_ = false;
       continue;
     }
     afterCr_ = false;
     if (blockChars_ >= kMaxBlockChars) {
-      out += QLatin1Char('\n');
+      out += kSoftBreak;
       blockChars_ = 0;
     }
     out += ch;
@@ -74,7 +91,7 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
 
   if (pendingChars_ > maxChars_) {
     // The window got no turn for a long while; what waits would be trimmed
-    // right after insertion anyway, together with everything shown.
+    // right after it is taken in anyway, together with everything shown.
     while (pending_.size() > 1 && pendingChars_ - pending_.front().text.size() >= trimToChars_) {
       pendingChars_ -= pending_.front().text.size();
       pending_.pop_front();
@@ -84,77 +101,72 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
       // line end is near.
       QString& front = pending_.front().text;
       qsizetype drop = pendingChars_ - trimToChars_;
-      const qsizetype eol = front.indexOf(QLatin1Char('\n'), drop - 1);
+      const qsizetype eol = front.indexOf(kLineEnd, drop - 1);
       if (eol >= 0) drop = eol + 1;
       drop = std::min(drop, front.size());
       front.remove(0, drop);
       pendingChars_ -= drop;
       if (front.isEmpty()) pending_.pop_front();
     }
-    clear();
+    firstId_ += qint64(lines_.size());
+    lines_.assign(1, Line{});
+    chars_ = 0;
+    layouts_.clear();
   }
   if (!batch_.isActive()) batch_.start(kBatchMs);
 }
 
-void LogView::InsertSome(int budget) {
-  // Slice by slice, each laid out as it goes in, until the turn's time or
-  // characters are used up: text that is slow to lay out (CJK, or noise that
-  // decodes as CJK) takes more turns instead of holding up the window.
-  QElapsedTimer spent;
-  spent.start();
-  bool inserted = false;
-  while (budget > 0 && !pending_.empty() && (!inserted || spent.elapsed() < kMaxMsPerTurn)) {
-    int slice = std::min(budget, kSliceChars);
-    budget -= slice;
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    c.beginEditBlock();
-    while (slice > 0 && !pending_.empty()) {
-      Run& run = pending_.front();
-      QTextCharFormat fmt;
-      fmt.setForeground(ToQColor(run.colour));
-      if (run.text.size() <= slice) {
-        c.insertText(run.text, fmt);
-        slice -= static_cast<int>(run.text.size());
-        pendingChars_ -= run.text.size();
-        pending_.pop_front();
-      } else {
-        c.insertText(run.text.left(slice), fmt);
-        run.text.remove(0, slice);
-        pendingChars_ -= slice;
-        slice = 0;
-      }
+void LogView::AddText(const QString& text, ui::Colour colour) {
+  if (text.isEmpty()) return;
+  Line& line = lines_.back();
+  if (!line.colours.empty() && line.colours.back().first == int(line.text.size())) {
+    line.colours.back().second = colour;  // the previous colour covers nothing yet
+  } else if (line.colours.empty() || line.colours.back().second != colour) {
+    line.colours.emplace_back(int(line.text.size()), colour);
+  }
+  line.text += text;
+  chars_ += text.size();
+  layouts_.erase(LastId());  // the open line grew
+}
+
+void LogView::TakePending() {
+  for (const Run& run : pending_) {
+    qsizetype from = 0;
+    for (;;) {
+      qsizetype at = from;
+      while (at < run.text.size() && run.text[at] != kLineEnd && run.text[at] != kSoftBreak) ++at;
+      AddText(run.text.mid(from, at - from), run.colour);
+      if (at == run.text.size()) break;
+      lines_.back().soft = run.text[at] == kSoftBreak;
+      lines_.emplace_back();
+      from = at + 1;
     }
-    c.endEditBlock();
-    inserted = true;
   }
-  if (inserted) {
-    TrimOldest();
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
-  }
-  // More waiting: let the window handle its other events first.
-  if (!pending_.empty()) batch_.start(0);
+  pending_.clear();
+  pendingChars_ = 0;
 }
 
 void LogView::TrimOldest() {
-  QTextDocument* doc = document();
-  const int count = doc->characterCount();
-  if (count <= maxChars_) return;
-  const int target = count - trimToChars_;
-  // Cut at a block start, so the first line shown is a whole one.
-  QTextBlock b = doc->findBlock(target);
-  int cut = b.isValid() && b.position() > 0 ? b.position() : target;
-  QTextCursor c(doc);
-  c.setPosition(0);
-  c.setPosition(cut, QTextCursor::KeepAnchor);
-  c.removeSelectedText();
+  if (CharacterCount() <= maxChars_) return;
+  // Whole lines only, so the first line shown is a whole one.
+  while (lines_.size() > 1 && CharacterCount() > trimToChars_) {
+    chars_ -= lines_.front().text.size();
+    layouts_.erase(firstId_);
+    lines_.pop_front();
+    ++firstId_;
+  }
+  top_ = std::max(top_, firstId_);
+  for (Spot* s : {&anchor_, &caret_})
+    if (s->line < firstId_) *s = Spot{firstId_, 0};
 }
 
 void LogView::Flush() {
   batch_.stop();
-  while (!pending_.empty()) InsertSome(kMaxCharsPerTurn);
-  batch_.stop();
+  if (pending_.empty()) return;
+  TakePending();
+  TrimOldest();
+  UpdateScrollBar();
+  viewport()->update();
 }
 
 void LogView::Clear() {
@@ -164,7 +176,260 @@ void LogView::Clear() {
   decoders_.clear();
   blockChars_ = 0;
   afterCr_ = false;
-  clear();
+  firstId_ += qint64(lines_.size());
+  lines_.assign(1, Line{});
+  chars_ = 0;
+  layouts_.clear();
+  anchor_ = caret_ = Spot{firstId_, 0};
+  follow_ = true;
+  top_ = firstId_;
+  UpdateScrollBar();
+  viewport()->update();
+}
+
+std::vector<LogView::Piece> LogView::Pieces(int index) const {
+  std::vector<Piece> out;
+  const Line& line = lines_.at(std::size_t(index));
+  for (std::size_t k = 0; k < line.colours.size(); ++k) {
+    const int from = line.colours[k].first;
+    const int to = k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size());
+    if (to > from) out.push_back({line.text.mid(from, to - from), line.colours[k].second});
+  }
+  return out;
+}
+
+QString LogView::Text() const {
+  QString out;
+  out.reserve(chars_ + qsizetype(lines_.size()));
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i) out += QLatin1Char('\n');
+    out += lines_[i].text;
+  }
+  return out;
+}
+
+// ------------------------------------------------------------ layout
+
+int LogView::TextWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
+
+QTextLayout* LogView::LayoutOf(qint64 id) {
+  if (TextWidth() != layoutWidth_) {
+    layouts_.clear();
+    layoutWidth_ = TextWidth();
+  }
+  auto& slot = layouts_[id];
+  if (slot) return slot.get();
+  const Line& line = LineById(id);
+  slot = std::make_unique<QTextLayout>(line.text, font(), viewport());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  slot->setTextOption(option);
+  QList<QTextLayout::FormatRange> formats;
+  for (std::size_t k = 0; k < line.colours.size(); ++k) {
+    QTextLayout::FormatRange r;
+    r.start = line.colours[k].first;
+    r.length = (k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size())) - r.start;
+    r.format.setForeground(ToQColor(line.colours[k].second));
+    if (r.length > 0) formats.push_back(r);
+  }
+  slot->setFormats(formats);
+  slot->setCacheEnabled(true);
+  slot->beginLayout();
+  qreal y = 0;
+  for (QTextLine l = slot->createLine(); l.isValid(); l = slot->createLine()) {
+    l.setLineWidth(layoutWidth_);
+    l.setPosition(QPointF(0, y));
+    y += l.height();
+  }
+  slot->endLayout();
+  return slot.get();
+}
+
+std::vector<LogView::Shown> LogView::Arrange() {
+  std::vector<Shown> out;
+  const int height = viewport()->height();
+  if (follow_) {
+    int y = height - kMargin;
+    qint64 id = LastId();
+    for (; id >= FirstId() && y > 0; --id) {
+      QTextLayout* l = LayoutOf(id);
+      y -= HeightOf(l);
+      out.push_back({id, y, l});
+    }
+    std::reverse(out.begin(), out.end());
+    if (id < FirstId() && y > kMargin) {
+      // Everything fits: the log reads from the top, as a page does.
+      for (Shown& s : out) s.y -= y - kMargin;
+    }
+    return out;
+  }
+  int y = kMargin;
+  for (qint64 id = std::clamp(top_, FirstId(), LastId()); id <= LastId() && y < height; ++id) {
+    QTextLayout* l = LayoutOf(id);
+    out.push_back({id, y, l});
+    y += HeightOf(l);
+  }
+  return out;
+}
+
+void LogView::UpdateScrollBar() {
+  // The bar counts lines; its end is the first line of the last page.
+  const int room = viewport()->height() - 2 * kMargin;
+  int used = 0, onPage = 0;
+  qint64 id = LastId();
+  for (; id >= FirstId(); --id) {
+    used += HeightOf(LayoutOf(id));
+    if (used > room && onPage > 0) break;
+    ++onPage;
+  }
+  const int last = int(LastId() - FirstId()) - onPage + 1;
+  QScrollBar* bar = verticalScrollBar();
+  settingBar_ = true;
+  bar->setRange(0, std::max(0, last));
+  bar->setPageStep(std::max(1, onPage));
+  bar->setValue(follow_ ? bar->maximum() : int(top_ - firstId_));
+  settingBar_ = false;
+  if (!follow_ && top_ - firstId_ >= bar->maximum()) follow_ = true;  // scrolled to the end after all
+}
+
+void LogView::OnScrolled(int value) {
+  if (settingBar_) return;
+  follow_ = value >= verticalScrollBar()->maximum();
+  top_ = firstId_ + value;
+  viewport()->update();
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  shown_ = Arrange();
+  const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(QPalette::Highlight));
+  selected.setForeground(palette().brush(QPalette::HighlightedText));
+  for (const Shown& s : shown_) {
+    QList<QTextLayout::FormatRange> selection;
+    if (from != to && s.line >= from.line && s.line <= to.line) {
+      const int start = s.line == from.line ? from.pos : 0;
+      const int end = s.line == to.line ? to.pos : int(LineById(s.line).text.size());
+      if (end > start) selection.push_back({start, end - start, selected});
+    }
+    s.layout->draw(&painter, QPointF(kMargin, s.y), selection);
+  }
+  // Keep the layouts of what is on screen and of the last page (the bar's
+  // end is measured on it); the rest is laid out again if it comes back.
+  const qint64 keepFrom = std::max(FirstId(), LastId() - verticalScrollBar()->pageStep() - 1);
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    const bool onScreen = !shown_.empty() && it->first >= shown_.front().line && it->first <= shown_.back().line;
+    it = onScreen || it->first >= keepFrom ? std::next(it) : layouts_.erase(it);
+  }
+}
+
+void LogView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  UpdateScrollBar();
+}
+
+void LogView::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  if (e->type() == QEvent::FontChange) {
+    layouts_.clear();
+    UpdateScrollBar();
+    viewport()->update();
+  }
+}
+
+// --------------------------------------------------------- selection
+
+LogView::Spot LogView::SpotAt(QPoint p, bool scrollAtEdges) {
+  QScrollBar* bar = verticalScrollBar();
+  if (shown_.empty()) return Spot{LastId(), int(lines_.back().text.size())};
+  if (p.y() < shown_.front().y) {
+    if (scrollAtEdges) bar->setValue(bar->value() - 1);
+    return Spot{shown_.front().line, 0};
+  }
+  for (const Shown& s : shown_) {
+    const int inside = p.y() - s.y;
+    if (inside >= HeightOf(s.layout)) continue;
+    for (int i = 0; i < s.layout->lineCount(); ++i) {
+      const QTextLine l = s.layout->lineAt(i);
+      if (inside < qCeil(l.y() + l.height())) return Spot{s.line, l.xToCursor(p.x() - kMargin)};
+    }
+  }
+  if (scrollAtEdges && p.y() >= viewport()->height()) bar->setValue(bar->value() + 1);
+  return Spot{shown_.back().line, int(LineById(shown_.back().line).text.size())};
+}
+
+QString LogView::SelectedText() const {
+  const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  QString out;
+  if (from == to) return out;
+  for (qint64 id = std::max(from.line, FirstId()); id <= std::min(to.line, LastId()); ++id) {
+    const Line& line = LineById(id);
+    const int start = id == from.line ? from.pos : 0;
+    const int end = id == to.line ? to.pos : int(line.text.size());
+    out += line.text.mid(start, end - start);
+    if (id != to.line && !line.soft) out += QLatin1Char('\n');
+  }
+  return out;
+}
+
+void LogView::SelectAll() {
+  anchor_ = Spot{FirstId(), 0};
+  caret_ = Spot{LastId(), int(lines_.back().text.size())};
+  viewport()->update();
+}
+
+void LogView::CopySelection() const {
+  const QString text = SelectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void LogView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+  const Spot s = SpotAt(e->position().toPoint(), false);
+  if (!(e->modifiers() & Qt::ShiftModifier)) anchor_ = s;
+  caret_ = s;
+  selecting_ = true;
+  viewport()->update();
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* e) {
+  if (!selecting_ || !(e->buttons() & Qt::LeftButton)) return QAbstractScrollArea::mouseMoveEvent(e);
+  caret_ = SpotAt(e->position().toPoint(), true);
+  viewport()->update();
+  // As X11 users expect: what is selected can be pasted with the middle button.
+  if (QClipboard* c = QApplication::clipboard(); c->supportsSelection()) c->setText(SelectedText(), QClipboard::Selection);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mouseDoubleClickEvent(e);
+  // A word is whatever lies between spaces: a reply's value, an address.
+  const Spot s = SpotAt(e->position().toPoint(), false);
+  const QString& text = LineById(s.line).text;
+  int from = std::min<int>(s.pos, int(text.size())), to = from;
+  while (from > 0 && !text[from - 1].isSpace()) --from;
+  while (to < text.size() && !text[to].isSpace()) ++to;
+  anchor_ = Spot{s.line, from};
+  caret_ = Spot{s.line, to};
+  selecting_ = false;
+  viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* e) {
+  if (e == QKeySequence::Copy) return CopySelection();
+  if (e == QKeySequence::SelectAll) return SelectAll();
+  QAbstractScrollArea::keyPressEvent(e);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(tr("&Copy"), this, &LogView::CopySelection);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(anchor_ != caret_);
+  menu.addSeparator();
+  QAction* all = menu.addAction(tr("Select All"), this, &LogView::SelectAll);
+  all->setShortcut(QKeySequence::SelectAll);
+  menu.exec(e->globalPos());
 }
 
 }  // namespace tw::qt

@@ -1,46 +1,52 @@
 // The traffic log's widget. Appends arrive in small pieces at up to a few
-// hundred KB/s; the view gathers them and inserts them in batches, so the
-// window stays responsive, and keeps its document to a bounded size.
+// hundred KB/s. The view keeps them as lines of coloured pieces and lays out
+// and paints only the lines on screen: a text document would lay out every
+// line as it arrives, which at the fastest rates costs the window most of a
+// core for text nobody sees.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/controls.h"
 
+class QTextLayout;
+
 namespace tw::qt {
 
-class LogView : public QPlainTextEdit {
+class LogView : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  // Pieces appended within this time are inserted together.
-  static constexpr int kBatchMs = 40;
-  // Text without a line end is broken into blocks of this many characters:
-  // Qt's layout of one ever-growing paragraph costs far more than linearly.
-  // The break is shown only; the model's text is unchanged.
+  // Pieces appended within this time are shown together. Ten pictures a
+  // second are more than anyone reads a scrolling log at, and each one
+  // costs the window and the X server a repaint.
+  static constexpr int kBatchMs = 100;
+  // Text without a line end is broken into lines of this many characters,
+  // so no single line grows without bound. The break is shown only; the
+  // model's text is unchanged, and a copy joins the pieces again.
   static constexpr int kMaxBlockChars = 1024;
-  // Memory bound: past kMaxChars characters the oldest blocks go, down to
+  // Memory bound: past kMaxChars characters the oldest lines go, down to
   // kTrimToChars. Two million characters keep some 40,000 lines of replies,
-  // far more than anyone scrolls back through, and cost about 15 bytes each
-  // with their layout (the bench's process stays near 65 MB after 50 MB of
-  // traffic). Trimming in 128K steps keeps each removal to a few ms while
-  // making it a rare event instead of one per batch.
+  // far more than anyone scrolls back through, at two bytes each.
   static constexpr int kMaxChars = 2 << 20;
   static constexpr int kTrimToChars = kMaxChars - (128 << 10);
-  // The most characters inserted in one GUI turn; the rest follows in the
-  // next turn, so a burst never blocks the window for long.
-  static constexpr int kMaxCharsPerTurn = 32 << 10;
-  // ... and the time one turn may spend inserting, taken in slices of
-  // kSliceChars: laying out CJK costs ten times as much as Latin text.
-  static constexpr int kMaxMsPerTurn = 10;
-  static constexpr int kSliceChars = 512;
+
+  struct Piece {
+    QString text;
+    ui::Colour colour;
+    bool operator==(const Piece&) const = default;
+  };
 
   explicit LogView(QWidget* parent = nullptr);
+  ~LogView() override;
 
   // GBK bytes in a colour (0xRRGGBB). A double-byte character split across
   // two appends of the same colour is joined.
@@ -51,27 +57,97 @@ class LogView : public QPlainTextEdit {
     maxChars_ = maxChars;
     trimToChars_ = trimToChars;
   }
-  // Inserts everything waiting now (tests, and before a read-back).
+  // Takes in everything waiting now (tests, and before a read-back).
   void Flush();
   bool HasPending() const { return !pending_.empty(); }
   qsizetype PendingChars() const { return pendingChars_; }
 
+  // What the log holds: its lines, the last one still open (empty after a
+  // line end), as a text document would count and show them.
+  int LineCount() const { return int(lines_.size()); }
+  std::vector<Piece> Pieces(int line) const;
+  QString Text() const;           // lines joined by '\n'
+  qsizetype CharacterCount() const { return chars_ + qsizetype(lines_.size()); }
+
+  // Following the newest line, as it does until the user scrolls up.
+  bool Following() const { return follow_; }
+  QString SelectedText() const;
+  void SelectAll();
+  void CopySelection() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
  private:
-  struct Run {
-    QString text;  // '\n' marks a block break
-    ui::Colour colour;
+  struct Line {
+    QString text;
+    std::vector<std::pair<int, ui::Colour>> colours;  // (first character, colour), in order
+    bool soft = false;  // broken for length: no line end follows
   };
-  void InsertSome(int budget);
+  // A place in the log that survives trimming: lines are numbered from the
+  // first ever appended.
+  struct Spot {
+    qint64 line = 0;
+    int pos = 0;
+    auto operator<=>(const Spot&) const = default;
+  };
+  struct Shown {
+    qint64 line;
+    int y;
+    QTextLayout* layout;
+  };
+
+  void TakePending();
   void TrimOldest();
+  void AddText(const QString& text, ui::Colour colour);
   QStringDecoder& DecoderFor(ui::Colour colour);
+  QTextLayout* LayoutOf(qint64 id);
+  int TextWidth() const;
+  // Lines laid out to fill the viewport: upwards from the newest when
+  // following, downwards from the top line otherwise.
+  std::vector<Shown> Arrange();
+  void UpdateScrollBar();
+  void OnScrolled(int value);
+  Spot SpotAt(QPoint p, bool scrollAtEdges);
+  qint64 FirstId() const { return firstId_; }
+  qint64 LastId() const { return firstId_ + qint64(lines_.size()) - 1; }
+  const Line& LineById(qint64 id) const { return lines_[std::size_t(id - firstId_)]; }
 
   std::map<ui::Colour, QStringDecoder> decoders_;
+  struct Run {
+    QString text;  // '\n' ends a line, '\r' marks a break for length
+    ui::Colour colour;
+  };
   std::deque<Run> pending_;
   qsizetype pendingChars_ = 0;
   int maxChars_ = kMaxChars;
   int trimToChars_ = kTrimToChars;
-  int blockChars_ = 0;   // characters in the last block so far
-  bool afterCr_ = false; // an LF right after a CR is the same line end
+  int blockChars_ = 0;    // characters in the last line so far
+  bool afterCr_ = false;  // an LF right after a CR is the same line end
+
+  std::deque<Line> lines_;
+  qint64 firstId_ = 0;
+  qsizetype chars_ = 0;
+
+  // Layouts of the lines on screen (and of the last page), at layoutWidth_.
+  std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts_;
+  int layoutWidth_ = -1;
+  std::vector<Shown> shown_;  // as last painted
+
+  bool follow_ = true;
+  qint64 top_ = 0;           // first line shown when not following
+  bool settingBar_ = false;  // our own scroll bar changes are not the user's
+
+  Spot anchor_, caret_;
+  bool selecting_ = false;
+
   QTimer batch_;
 };
 
