@@ -284,18 +284,18 @@ int main(int argc, char** argv) {
   struct Case {
     const char* model;
     const char* baud;
-    double pollMs;  // the worker's polling interval in the model's dialect
+    double settleMs;  // how long the worker lets an answer gather before reading it
   };
   const Case cases[] = {
-      {"QM-31D", "9600", 10},
-      {"QM-31D", "115200", 10},
-      {"QM-32D", "9600", 110},
-      {"QM-32D", "115200", 110},
+      {"QM-31D", "9600", 0},
+      {"QM-31D", "115200", 0},
+      {"QM-32D", "9600", 100},
+      {"QM-32D", "115200", 100},
   };
 
   std::printf("read-all against tarnwick-sim --latency 0, %d run(s) per case; times in ms, min / median\n\n", repeats);
   std::printf("%-7s %7s %5s %17s %15s %15s %15s %13s %15s %6s %13s %9s %11s %9s\n", "model", "baud", "steps",
-              "wall", "per step", "first step", "steady step", "module/step", "overhead/step", "poll", "click",
+              "wall", "per step", "first step", "steady step", "module/step", "overhead/step", "settle", "click",
               "timeouts", "bytes tx/rx", "wire");
   bool ok = true;
   for (const Case& c : cases) {
@@ -333,13 +333,14 @@ int main(int argc, char** argv) {
     };
     std::printf("%-7s %7s %5u %17s %15s %15s %15s %13s %15s %6.0f %13s %9d %5ld/%-5ld %9.1f\n", c.model, c.baud,
                 last.steps, pair(wall).c_str(), pair(perStep).c_str(), pair(first).c_str(), pair(steady).c_str(),
-                pair(module).c_str(), pair(overhead).c_str(), c.pollMs, pair(click).c_str(), timeouts,
+                pair(module).c_str(), pair(overhead).c_str(), c.settleMs, pair(click).c_str(), timeouts,
                 last.traffic.rx, last.traffic.tx, wireMs);
   }
   std::printf(
       "\nfirst step: click to the first answer; steady step: the median of the other steps.\n"
       "module/step: the simulator's first byte in to answer out, from its trace (ms resolution).\n"
-      "overhead/step: (wall - module time) / steps, the tool's share; poll: its polling interval.\n"
+      "overhead/step: (wall - module time) / steps, the tool's share; settle: the time the worker lets\n"
+      "an answer gather once its first byte is in (a CRLF answer is read at once, a bare one has no end).\n"
       "wire: (bytes tx + rx) x 10 bits / baud, the line time a real port would add; the pseudo-terminal adds none.\n"
       "click: ButtonReadAllInfoClick itself, mostly the port refresh waiting for the worker to park.\n");
   return ok ? 0 : 1;
