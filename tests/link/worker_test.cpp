@@ -370,10 +370,15 @@ TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
     ASSERT_TRUE(link.OpenPort(pty.path(), 9600, dialect));
     ASSERT_TRUE(pty.Send("+NAME:a\r\n"));
     ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return i.BlockBytes() == "+NAME:a\r\n"; }));
-    // Past the pause that follows a read; it may or may not have ended yet.
-    std::this_thread::sleep_for(100ms);
+    // Past the pause that follows a read, however late the worker gets to
+    // run: the count stops moving (a polling worker never gets here).
+    std::uint64_t before = link.Wakeups();
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(50ms);
+      if (link.Wakeups() == before) break;
+      before = link.Wakeups();
+    }
 
-    const std::uint64_t before = link.Wakeups();
     std::this_thread::sleep_for(500ms);  // a 10 ms poll would wake 50 times in this
     EXPECT_EQ(link.Wakeups(), before) << "the worker woke with nothing to do";
 

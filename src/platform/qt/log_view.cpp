@@ -342,6 +342,8 @@ void LogView::changeEvent(QEvent* e) {
 
 LogView::Spot LogView::SpotAt(QPoint p, bool scrollAtEdges) {
   QScrollBar* bar = verticalScrollBar();
+  // Lines may have come, gone or grown since the last paint.
+  shown_ = Arrange();
   if (shown_.empty()) return Spot{LastId(), int(lines_.back().text.size())};
   if (p.y() < shown_.front().y) {
     if (scrollAtEdges) bar->setValue(bar->value() - 1);
