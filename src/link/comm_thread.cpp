@@ -15,13 +15,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A CRLF-dialect read is followed by a pause, cut short by queued bytes
-// (the next command of a sequence goes out at once). Under steady traffic it
+// (the next command of a sequence goes out at once; the window shows the log
+// ten times a second anyway). Under steady traffic it
 // sets how often the worker, and after it the window, wakes: a read that
 // ended on a line end and was small waits the longer pause. A line still
 // arriving, or a block big enough that the line discipline's 4 KB could fill,
 // is read again after the short one, as every block was before.
 constexpr int kReadPauseMs = 10;
-constexpr int kIdleReadPauseMs = 30;
+constexpr int kIdleReadPauseMs = 50;
 constexpr int kBusyBlockBytes = 1024;
 // A bare reply has no terminator; after its first byte the worker waits
 // this long, so the reply is complete when it is read.

@@ -6,8 +6,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -23,6 +26,53 @@ constexpr QChar kSoftBreak = QLatin1Char('\r');
 
 QColor ToQColor(ui::Colour c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
+// The log sets its bar's range ten times a second as lines arrive. Most of
+// those changes leave the handle where it is drawn (a long log's handle is
+// as small as it gets, at the end), yet a scroll bar repaints on each, and
+// that was a tenth of the window's work under steady traffic.
+class LogScrollBar : public QScrollBar {
+ public:
+  LogScrollBar() : QScrollBar(Qt::Vertical) {}
+
+  // Range, page and value at once, repainted once if the picture changed:
+  // set one by one, the states in between would each differ.
+  void Set(int maximum, int page, int value) {
+    quiet_ = true;
+    setRange(0, maximum);
+    setPageStep(page);
+    setValue(value);
+    quiet_ = false;
+    if (Look() != drawn_) update();
+  }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (quiet_ && (change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange)) return;
+    QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QScrollBar::paintEvent(e);
+    drawn_ = Look();
+  }
+
+ private:
+  // What a repaint would change: where the handle is, and whether the
+  // arrows at either end are drawn as usable.
+  struct Appearance {
+    QRect handle;
+    bool atStart, atEnd;
+    bool operator==(const Appearance&) const = default;
+  };
+  Appearance Look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+  bool quiet_ = false;
+  Appearance drawn_{QRect(-1, -1, 0, 0), false, false};
+};
+
 int HeightOf(const QTextLayout* l) {
   const QTextLine last = l->lineAt(l->lineCount() - 1);
   return qCeil(last.y() + last.height());
@@ -31,6 +81,7 @@ int HeightOf(const QTextLayout* l) {
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setVerticalScrollBar(new LogScrollBar);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   horizontalScrollBar()->setRange(0, 0);
@@ -57,19 +108,25 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
   QString in = DecoderFor(colour).decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
   if (in.isEmpty()) return;
 
+  // Stretches between line ends are copied whole: at the fastest rates a
+  // character at a time was the costliest part of taking text in.
   QString out;
   out.reserve(in.size() + in.size() / kMaxBlockChars + 1);
-  for (QChar ch : in) {
-    if (ch == QLatin1Char('\r')) {
+  const QChar* p = in.constData();
+  const qsizetype n = in.size();
+  for (qsizetype i = 0; i < n;) {
+    if (p[i] == QLatin1Char('\r')) {
       out += kLineEnd;
       blockChars_ = 0;
       afterCr_ = true;
+      ++i;
       continue;
     }
-    if (ch == QLatin1Char('\n')) {
+    if (p[i] == QLatin1Char('\n')) {
       if (!afterCr_) out += kLineEnd;
       blockChars_ = 0;
       afterCr_ = false;
+      ++i;
       continue;
     }
     afterCr_ = false;
@@ -77,8 +134,12 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
       out += kSoftBreak;
       blockChars_ = 0;
     }
-    out += ch;
-    ++blockChars_;
+    const qsizetype limit = std::min(n, i + (kMaxBlockChars - blockChars_));
+    qsizetype j = i;
+    while (j < limit && p[j] != QLatin1Char('\r') && p[j] != QLatin1Char('\n')) ++j;
+    out.append(p + i, j - i);
+    blockChars_ += int(j - i);
+    i = j;
   }
   if (out.isEmpty()) return;
 
@@ -163,9 +224,25 @@ void LogView::TrimOldest() {
 void LogView::Flush() {
   batch_.stop();
   if (pending_.empty()) return;
+  // Following a log longer than the view, new text only pushes what is
+  // shown up: those pixels are moved, and only the newest lines are drawn.
+  const bool pushUp = follow_ && !shown_.empty() && shown_.front().y <= kMargin &&
+                      shown_.back().line == LastId() && viewport()->isVisible();
+  const int openHeight = pushUp ? shown_.back().height : 0;
+  const qint64 open = LastId();
   TakePending();
   TrimOldest();
   UpdateScrollBar();
+  if (pushUp && follow_ && shown_.front().line >= FirstId()) {
+    const int height = viewport()->height();
+    int fresh = 0;  // the open line as it is now, and every line after it
+    for (qint64 id = open; id <= LastId() && fresh < height; ++id) fresh += HeightOf(LayoutOf(id));
+    if (fresh < height - kMargin) {
+      viewport()->scroll(0, openHeight - fresh);
+      viewport()->update(QRect(0, height - kMargin - fresh, viewport()->width(), fresh + kMargin));
+      return;
+    }
+  }
   viewport()->update();
 }
 
@@ -254,7 +331,7 @@ std::vector<LogView::Shown> LogView::Arrange() {
     for (; id >= FirstId() && y > 0; --id) {
       QTextLayout* l = LayoutOf(id);
       y -= HeightOf(l);
-      out.push_back({id, y, l});
+      out.push_back({id, y, l, HeightOf(l)});
     }
     std::reverse(out.begin(), out.end());
     if (id < FirstId() && y > kMargin) {
@@ -266,7 +343,7 @@ std::vector<LogView::Shown> LogView::Arrange() {
   int y = kMargin;
   for (qint64 id = std::clamp(top_, FirstId(), LastId()); id <= LastId() && y < height; ++id) {
     QTextLayout* l = LayoutOf(id);
-    out.push_back({id, y, l});
+    out.push_back({id, y, l, HeightOf(l)});
     y += HeightOf(l);
   }
   return out;
@@ -285,9 +362,9 @@ void LogView::UpdateScrollBar() {
   const int last = int(LastId() - FirstId()) - onPage + 1;
   QScrollBar* bar = verticalScrollBar();
   settingBar_ = true;
-  bar->setRange(0, std::max(0, last));
-  bar->setPageStep(std::max(1, onPage));
-  bar->setValue(follow_ ? bar->maximum() : int(top_ - firstId_));
+  const int maximum = std::max(0, last);
+  static_cast<LogScrollBar*>(bar)->Set(maximum, std::max(1, onPage),
+                                       follow_ ? maximum : std::min(maximum, int(top_ - firstId_)));
   settingBar_ = false;
   if (!follow_ && top_ - firstId_ >= bar->maximum()) follow_ = true;  // scrolled to the end after all
 }
@@ -299,14 +376,16 @@ void LogView::OnScrolled(int value) {
   viewport()->update();
 }
 
-void LogView::paintEvent(QPaintEvent*) {
+void LogView::paintEvent(QPaintEvent* e) {
   QPainter painter(viewport());
   shown_ = Arrange();
+  const QRect dirty = e->rect();
   const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
   QTextCharFormat selected;
   selected.setBackground(palette().brush(QPalette::Highlight));
   selected.setForeground(palette().brush(QPalette::HighlightedText));
   for (const Shown& s : shown_) {
+    if (s.y + s.height <= dirty.top() || s.y > dirty.bottom()) continue;
     QList<QTextLayout::FormatRange> selection;
     if (from != to && s.line >= from.line && s.line <= to.line) {
       const int start = s.line == from.line ? from.pos : 0;
@@ -343,22 +422,22 @@ void LogView::changeEvent(QEvent* e) {
 LogView::Spot LogView::SpotAt(QPoint p, bool scrollAtEdges) {
   QScrollBar* bar = verticalScrollBar();
   // Lines may have come, gone or grown since the last paint.
-  shown_ = Arrange();
-  if (shown_.empty()) return Spot{LastId(), int(lines_.back().text.size())};
-  if (p.y() < shown_.front().y) {
+  const std::vector<Shown> now = Arrange();
+  if (now.empty()) return Spot{LastId(), int(lines_.back().text.size())};
+  if (p.y() < now.front().y) {
     if (scrollAtEdges) bar->setValue(bar->value() - 1);
-    return Spot{shown_.front().line, 0};
+    return Spot{now.front().line, 0};
   }
-  for (const Shown& s : shown_) {
+  for (const Shown& s : now) {
     const int inside = p.y() - s.y;
-    if (inside >= HeightOf(s.layout)) continue;
+    if (inside >= s.height) continue;
     for (int i = 0; i < s.layout->lineCount(); ++i) {
       const QTextLine l = s.layout->lineAt(i);
       if (inside < qCeil(l.y() + l.height())) return Spot{s.line, l.xToCursor(p.x() - kMargin)};
     }
   }
   if (scrollAtEdges && p.y() >= viewport()->height()) bar->setValue(bar->value() + 1);
-  return Spot{shown_.back().line, int(LineById(shown_.back().line).text.size())};
+  return Spot{now.back().line, int(LineById(now.back().line).text.size())};
 }
 
 QString LogView::SelectedText() const {

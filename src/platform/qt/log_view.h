@@ -101,7 +101,8 @@ class LogView : public QAbstractScrollArea {
   struct Shown {
     qint64 line;
     int y;
-    QTextLayout* layout;
+    QTextLayout* layout;  // valid until the layouts next change
+    int height;
   };
 
   void TakePending();
@@ -139,7 +140,7 @@ class LogView : public QAbstractScrollArea {
   // Layouts of the lines on screen (and of the last page), at layoutWidth_.
   std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts_;
   int layoutWidth_ = -1;
-  std::vector<Shown> shown_;  // as last painted
+  std::vector<Shown> shown_;  // as last painted: what the screen shows
 
   bool follow_ = true;
   qint64 top_ = 0;           // first line shown when not following
