@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -182,6 +184,34 @@ TEST(LogView, FollowsTheNewestLineUnlessScrolledUp) {
   v.log.Clear();
   EXPECT_TRUE(v.log.Following());
   EXPECT_EQ(bar->maximum(), 0);
+}
+
+// The window shows what its backing store holds; after appends that moved
+// pixels up and drew only the newest lines, and a scroll bar that skipped
+// repaints, it must hold exactly what drawing everything afresh gives.
+TEST(LogView, WhatIsShownAfterAppendsIsWhatAFreshPaintShows) {
+  ShownLog v;
+  v.Lines(0, 60);
+  const auto shownNow = [&] {
+    QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(v.log.winId()).toImage();
+  };
+  const auto fresh = [&] { return v.log.grab().toImage().convertToFormat(shownNow().format()); };
+  struct Step {
+    const char* what;
+    std::string text;
+  };
+  for (const Step& step : {Step{"whole lines", "+NAME:a\r\nOK\r\n"}, Step{"half a line", "+VERSION:2"},
+                           Step{"its end and more", ".1\r\nOK\r\n+PIN:1234\r\n"},
+                           Step{"a line that wraps", std::string(120, 'w') + "\r\n"},
+                           Step{"more than a screen", std::string(40 * 24, 'z') + "\r\n"}}) {
+    SCOPED_TRACE(step.what);
+    v.log.Append(step.text, ui::clBlue);
+    v.log.Flush();
+    const QImage shown = shownNow();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown == fresh()) << "the window shows something no paint would draw";
+  }
 }
 
 TEST(LogView, SelectsWithTheMouseAndCopiesWithTheKeysAndTheMenu) {
