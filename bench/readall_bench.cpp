@@ -284,13 +284,13 @@ int main(int argc, char** argv) {
   struct Case {
     const char* model;
     const char* baud;
-    double settleMs;  // how long the worker lets an answer gather before reading it
+    double settleMs;  // how long after its command the worker reads an answer at the latest
   };
   const Case cases[] = {
       {"QM-31D", "9600", 0},
       {"QM-31D", "115200", 0},
-      {"QM-32D", "9600", 100},
-      {"QM-32D", "115200", 100},
+      {"QM-32D", "9600", 110},
+      {"QM-32D", "115200", 110},
   };
 
   std::printf("read-all against tarnwick-sim --latency 0, %d run(s) per case; times in ms, min / median\n\n", repeats);
@@ -339,8 +339,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\nfirst step: click to the first answer; steady step: the median of the other steps.\n"
       "module/step: the simulator's first byte in to answer out, from its trace (ms resolution).\n"
-      "overhead/step: (wall - module time) / steps, the tool's share; settle: the time the worker lets\n"
-      "an answer gather once its first byte is in (a CRLF answer is read at once, a bare one has no end).\n"
+      "overhead/step: (wall - module time) / steps, the tool's share; settle: when the worker reads\n"
+      "a bare answer, counted from its command (a bare answer has no end; a CRLF one is read as it arrives).\n"
       "wire: (bytes tx + rx) x 10 bits / baud, the line time a real port would add; the pseudo-terminal adds none.\n"
       "click: ButtonReadAllInfoClick itself, mostly the port refresh waiting for the worker to park.\n");
   return ok ? 0 : 1;

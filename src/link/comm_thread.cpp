@@ -24,8 +24,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kReadPauseMs = 10;
 constexpr int kIdleReadPauseMs = 50;
 constexpr int kBusyBlockBytes = 1024;
-// A bare reply has no terminator; after its first byte the worker waits
-// this long, so the reply is complete when it is read.
+// A bare reply has no terminator: the worker reads it this long after the
+// command went out, 10 ms for the write to settle and 100 for the module to
+// answer whole, as the cycle of write, pause and poll always has. Bytes
+// nobody asked for get the 100 ms from their first byte on.
+constexpr int kBareAnswerMs = 110;
 constexpr int kBareSettleMs = 100;
 // A port that hung up (unplugged, the other end of a pseudo-terminal
 // closed) never becomes readable again, but poll() reports the hang-up at
@@ -238,6 +241,7 @@ void TCommThread::Execute() {
         overlong_ = false;
       }
       port_.Write(txOut_.data(), int(txOut_.size()));
+      lastWrite_ = Clock::now();
       continue;  // while bytes keep being queued, every cycle writes
     }
 
@@ -253,7 +257,12 @@ void TCommThread::Execute() {
         break;
     }
     const bool bare = dialect_.load() == Dialect::Bare;
-    if (bare && !Pause(kBareSettleMs, false)) continue;
+    if (bare) {
+      const auto now = Clock::now();
+      const auto answerDue = lastWrite_ + std::chrono::milliseconds(kBareAnswerMs);
+      const auto due = now < answerDue ? answerDue : now + std::chrono::milliseconds(kBareSettleMs);
+      if (!Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()), false)) continue;
+    }
     const int read = PollReceive();
     if (!bare) Pause(count_ > 0 || read >= kBusyBlockBytes ? kReadPauseMs : kIdleReadPauseMs, true);
   }

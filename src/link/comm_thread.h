@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -137,6 +138,7 @@ class TCommThread {
   // Written to by QueueBytes, park and stop, so the worker can sleep in
   // poll() until there is something to do.
   int kickFd_ = -1;
+  std::chrono::steady_clock::time_point lastWrite_;  // worker: when the last write ended
   std::atomic<std::uint64_t> wakeups_{0};
 
   std::uint8_t block_[kBlockSize + 1] = {};
