@@ -88,7 +88,6 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   verticalScrollBar()->setSingleStep(1);
   lines_.emplace_back();
   batch_.setSingleShot(true);
-  batch_.setInterval(kBatchMs);
   connect(&batch_, &QTimer::timeout, this, [this] { Flush(); });
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::OnScrolled);
 }
@@ -174,10 +173,13 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
     chars_ = 0;
     layouts_.clear();
   }
-  if (!batch_.isActive()) batch_.start(kBatchMs);
+  if (!batch_.isActive()) {
+    const qint64 since = sinceShown_.isValid() ? sinceShown_.elapsed() : kBatchMs;
+    batch_.start(int(std::max<qint64>(kFirstBatchMs, kBatchMs - since)));
+  }
 }
 
-void LogView::AddText(const QString& text, ui::Colour colour) {
+void LogView::AddText(QStringView text, ui::Colour colour) {
   if (text.isEmpty()) return;
   Line& line = lines_.back();
   if (!line.colours.empty() && line.colours.back().first == int(line.text.size())) {
@@ -185,7 +187,10 @@ void LogView::AddText(const QString& text, ui::Colour colour) {
   } else if (line.colours.empty() || line.colours.back().second != colour) {
     line.colours.emplace_back(int(line.text.size()), colour);
   }
-  line.text += text;
+  // Most lines arrive whole: made to size, they hold no spare capacity, and
+  // a long log holds tens of thousands of them.
+  if (line.text.isEmpty()) line.text = text.toString();
+  else line.text += text;
   chars_ += text.size();
   layouts_.erase(LastId());  // the open line grew
 }
@@ -196,7 +201,7 @@ void LogView::TakePending() {
     for (;;) {
       qsizetype at = from;
       while (at < run.text.size() && run.text[at] != kLineEnd && run.text[at] != kSoftBreak) ++at;
-      AddText(run.text.mid(from, at - from), run.colour);
+      AddText(QStringView(run.text).mid(from, at - from), run.colour);
       if (at == run.text.size()) break;
       lines_.back().soft = run.text[at] == kSoftBreak;
       lines_.emplace_back();
@@ -224,6 +229,7 @@ void LogView::TrimOldest() {
 void LogView::Flush() {
   batch_.stop();
   if (pending_.empty()) return;
+  sinceShown_.start();
   // Following a log longer than the view, new text only pushes what is
   // shown up: those pixels are moved, and only the newest lines are drawn.
   const bool pushUp = follow_ && !shown_.empty() && shown_.front().y <= kMargin &&

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
@@ -25,10 +26,13 @@ namespace tw::qt {
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  // Pieces appended within this time are shown together. Ten pictures a
-  // second are more than anyone reads a scrolling log at, and each one
-  // costs the window and the X server a repaint.
-  static constexpr int kBatchMs = 100;
+  // Text is shown kFirstBatchMs after it arrives, gathered with whatever
+  // follows it, so an answer shows at once. Under steady traffic the view
+  // is drawn again no more often than every kBatchMs: each picture costs the
+  // window and the X server a repaint, and text scrolling by faster than
+  // that is not read line by line anyway.
+  static constexpr int kFirstBatchMs = 40;
+  static constexpr int kBatchMs = 200;
   // Text without a line end is broken into lines of this many characters,
   // so no single line grows without bound. The break is shown only; the
   // model's text is unchanged, and a copy joins the pieces again.
@@ -107,7 +111,7 @@ class LogView : public QAbstractScrollArea {
 
   void TakePending();
   void TrimOldest();
-  void AddText(const QString& text, ui::Colour colour);
+  void AddText(QStringView text, ui::Colour colour);
   QStringDecoder& DecoderFor(ui::Colour colour);
   QTextLayout* LayoutOf(qint64 id);
   int TextWidth() const;
@@ -150,6 +154,7 @@ class LogView : public QAbstractScrollArea {
   bool selecting_ = false;
 
   QTimer batch_;
+  QElapsedTimer sinceShown_;  // since text was last taken in
 };
 
 }  // namespace tw::qt
