@@ -15,15 +15,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A CRLF-dialect read is followed by a pause, cut short by queued bytes
-// (the next command of a sequence goes out at once; the window shows the log
-// ten times a second anyway). Under steady traffic it
-// sets how often the worker, and after it the window, wakes: a read that
-// ended on a line end and was small waits the longer pause. A line still
-// arriving, or a block big enough that the line discipline's 4 KB could fill,
-// is read again after the short one, as every block was before.
+// (the next command of a sequence goes out at once). Under steady traffic
+// it sets how often the worker, and after it the window, wakes: a small
+// read that ended on a line end, with no command answered for a while, waits
+// the long pause; the window draws the log five times a second anyway. A
+// line still arriving, an answer that may have more lines to come, or a
+// block big enough that the line discipline's 4 KB could fill before the
+// long pause ends is read again after the short one, as every block was
+// before.
 constexpr int kReadPauseMs = 10;
-constexpr int kIdleReadPauseMs = 50;
-constexpr int kBusyBlockBytes = 1024;
+constexpr int kSteadyReadPauseMs = 100;
+constexpr int kBusyBlockBytes = 2048;
+constexpr int kAnswerWindowMs = 1000;
 // A bare reply has no terminator: the worker reads it this long after the
 // command went out, 10 ms for the write to settle and 100 for the module to
 // answer whole, as the cycle of write, pause and poll always has. Bytes
@@ -264,7 +267,11 @@ void TCommThread::Execute() {
       if (!Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()), false)) continue;
     }
     const int read = PollReceive();
-    if (!bare) Pause(count_ > 0 || read >= kBusyBlockBytes ? kReadPauseMs : kIdleReadPauseMs, true);
+    if (!bare) {
+      const bool steady = count_ == 0 && read < kBusyBlockBytes &&
+                          Clock::now() - lastWrite_ >= std::chrono::milliseconds(kAnswerWindowMs);
+      Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
+    }
   }
   {
     std::lock_guard<std::mutex> g(stateLock_);
@@ -310,29 +317,35 @@ void TCommThread::DropReceived(int n) {
 }
 
 void TCommThread::FrameReplies() {
-  while (count_ >= 4) {
+  // Lines are taken from the front by an offset and what is left moved down
+  // once: a block of many lines would otherwise be moved once for each line.
+  int from = 0;
+  while (count_ - from >= 4) {
+    const std::uint8_t* at = acc_ + from;
+    const int left = count_ - from;
     // Read every time: a model change applies from the next reply on.
     if (dialect_.load() == Dialect::Bare) {
-      Post(MakeDelivery(Delivery::Kind::Reply, acc_, count_));
-      DropReceived(count_);
+      Post(MakeDelivery(Delivery::Kind::Reply, at, left));
+      from = count_;
       continue;
     }
-    if (acc_[0] == '\r' || acc_[0] == '\n') {
-      DropReceived(1);
+    if (at[0] == '\r' || at[0] == '\n') {
+      ++from;
       overlong_ = false;
       continue;
     }
-    const int k = FindText(acc_, "\r\n", count_);
+    const int k = FindText(at, "\r\n", left);
     if (k >= 0) {
-      Post(MakeDelivery(Delivery::Kind::Reply, acc_, k));
-      DropReceived(k + 2);
+      Post(MakeDelivery(Delivery::Kind::Reply, at, k));
+      from += k + 2;
       overlong_ = false;
       continue;
     }
-    if (count_ <= kCrlfLineLimit) break;  // a line still arriving
-    DropReceived(count_);                 // noise that will never make a line
+    if (left <= kCrlfLineLimit) break;  // a line still arriving
+    from = count_;                      // noise that will never make a line
     overlong_ = true;
   }
+  DropReceived(from);
 }
 
 void TCommThread::Post(Delivery&& d) {

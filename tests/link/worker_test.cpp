@@ -370,11 +370,12 @@ TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
     ASSERT_TRUE(link.OpenPort(pty.path(), 9600, dialect));
     ASSERT_TRUE(pty.Send("+NAME:a\r\n"));
     ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return i.BlockBytes() == "+NAME:a\r\n"; }));
-    // Past the pause that follows a read, however late the worker gets to
-    // run: the count stops moving (a polling worker never gets here).
+    // Past the pause that follows a read (100 ms at the longest), however
+    // late the worker gets to run: the count stops moving (a polling worker
+    // never gets here).
     std::uint64_t before = link.Wakeups();
-    for (int i = 0; i < 40; ++i) {
-      std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(150ms);
       if (link.Wakeups() == before) break;
       before = link.Wakeups();
     }
@@ -390,6 +391,54 @@ TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
     EXPECT_GT(link.Wakeups(), before);
     link.ClosePort();
   }
+}
+
+// Lines streaming in with no command answered lately are read in few, larger
+// blocks; an answer's later lines are still read as they come.
+TEST(LinkWorker, SteadyLinesWaitTheLongPauseButAnswersDoNot) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  Inbox in;
+  ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Crlf));
+
+  std::string stream;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "S%05d\r\n", i);
+    stream += line;
+    ASSERT_TRUE(pty.Send(line));
+    std::this_thread::sleep_for(10ms);
+    in.Take(link);
+  }
+  ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.BlockBytes() == stream; }));
+  const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  long blocks = 0;
+  for (const auto& d : in.items) blocks += d.kind == Delivery::Kind::Block;
+  // A read every 100 ms, give or take the first and the last; a worker
+  // reading every 50 ms, or on every line, hands over twice as many or more.
+  EXPECT_LE(blocks, spanMs.count() / 100 + 3) << "over " << spanMs.count() << " ms";
+  EXPECT_EQ(in.Replies().size(), 60u);
+
+  // Within a second of a command, a second line 30 ms behind the first is
+  // read at once, not after the long pause. The quickest of three tries,
+  // so that one late turn of a busy machine does not decide.
+  auto quickest = std::chrono::milliseconds::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(Queue(link, "AT+NAME?\r\n"));
+    ASSERT_EQ(pty.Receive(10), "AT+NAME?\r\n");
+    const std::size_t before = in.Replies().size();
+    ASSERT_TRUE(pty.Send("+NAME:x\r\n"));
+    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.Replies().size() == before + 1; }));
+    std::this_thread::sleep_for(30ms);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pty.Send("OK\r\n"));
+    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.Replies().size() == before + 2; }, 5s));
+    quickest = std::min(quickest,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
+  }
+  EXPECT_LT(quickest.count(), 60) << "the answer's last line waited for the long pause";
+  link.ClosePort();
 }
 
 TEST(LinkWorker, UnplugNeitherHangsNorSpins) {
