@@ -143,7 +143,11 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
   if (out.isEmpty()) return;
 
   pendingChars_ += out.size();
-  if (!pending_.empty() && pending_.back().colour == colour) {
+  // Runs are joined only up to a size the allocator serves from memory it
+  // keeps: one big run regrown for every batch would get fresh pages each
+  // time, and at the fastest rates page faults cost more than the text.
+  if (!pending_.empty() && pending_.back().colour == colour &&
+      pending_.back().text.size() + out.size() <= kMaxPendingRunChars) {
     pending_.back().text += out;
   } else {
     pending_.push_back({std::move(out), colour});
@@ -273,7 +277,7 @@ void LogView::Clear() {
 std::vector<LogView::Piece> LogView::Pieces(int index) const {
   std::vector<Piece> out;
   const Line& line = lines_.at(std::size_t(index));
-  for (std::size_t k = 0; k < line.colours.size(); ++k) {
+  for (qsizetype k = 0; k < line.colours.size(); ++k) {
     const int from = line.colours[k].first;
     const int to = k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size());
     if (to > from) out.push_back({line.text.mid(from, to - from), line.colours[k].second});
@@ -308,7 +312,7 @@ QTextLayout* LogView::LayoutOf(qint64 id) {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   slot->setTextOption(option);
   QList<QTextLayout::FormatRange> formats;
-  for (std::size_t k = 0; k < line.colours.size(); ++k) {
+  for (qsizetype k = 0; k < line.colours.size(); ++k) {
     QTextLayout::FormatRange r;
     r.start = line.colours[k].first;
     r.length = (k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size())) - r.start;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <deque>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ class LogView : public QAbstractScrollArea {
   // so no single line grows without bound. The break is shown only; the
   // model's text is unchanged, and a copy joins the pieces again.
   static constexpr int kMaxBlockChars = 1024;
+  // Text waiting for the next picture is kept in runs of at most this many
+  // characters (32 KB), well below the size the allocator maps afresh.
+  static constexpr int kMaxPendingRunChars = 16 << 10;
   // Memory bound: past kMaxChars characters the oldest lines go, down to
   // kTrimToChars. Two million characters keep some 40,000 lines of replies,
   // far more than anyone scrolls back through, at two bytes each.
@@ -92,7 +96,9 @@ class LogView : public QAbstractScrollArea {
  private:
   struct Line {
     QString text;
-    std::vector<std::pair<int, ui::Colour>> colours;  // (first character, colour), in order
+    // (first character, colour), in order. Most lines have one colour, kept
+    // inside the line rather than in an allocation of its own.
+    QVarLengthArray<std::pair<int, ui::Colour>, 1> colours;
     bool soft = false;  // broken for length: no line end follows
   };
   // A place in the log that survives trimming: lines are numbered from the

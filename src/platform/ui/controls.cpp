@@ -199,6 +199,10 @@ void CheckControl::UserClick() {
 
 RichEdit::RichEdit(Form& f, std::string n, Control* p, Rect r, const Design& d)
     : Control(f, Kind::RichEdit, std::move(n), p, r, d), scrollBars_(d.scrollBars) {
+  // The log's bound, taken at once: regrown by doubling, the text would be
+  // copied and its pages touched afresh at every step on the way there.
+  // Pages nobody wrote to cost no memory.
+  text_.reserve(kCapacity + kAppendSlack);
   if (!text_.empty()) runs_.push_back({text_.size(), clBlack});
 }
 

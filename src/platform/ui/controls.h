@@ -245,6 +245,9 @@ class RichEdit : public Control {
   // cut at a line start, down to kTrimTo. The newest text always stays.
   static constexpr std::size_t kCapacity = 4u << 20;
   static constexpr std::size_t kTrimTo = 3u << 20;
+  // Room past kCapacity that the text is made with, for the append that
+  // crosses the bound before the trim.
+  static constexpr std::size_t kAppendSlack = 64u << 10;
 
   RichEdit(Form& f, std::string n, Control* p, Rect r, const Design& d);
   std::size_t Length() const { return text_.size(); }
