@@ -21,6 +21,8 @@
 #include "platform/qt/main_window.h"
 #include "platform/ui/controls.h"
 
+#include "form_kit.h"
+
 namespace {
 
 long StatusKb(const char* key) {
@@ -58,7 +60,8 @@ struct Turns {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  tw::bench::TempDir runtime;
+  tw::bench::PrepareOffscreen(runtime);
   QApplication app(argc, argv);
   const long long totalBytes = (argc > 1 ? std::atoll(argv[1]) : 50) * 1000000LL;
 

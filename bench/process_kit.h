@@ -3,14 +3,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -58,5 +62,57 @@ inline pid_t Spawn(std::vector<std::string> args, const std::string& out, const 
   if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
   return pid;
 }
+
+// The simulator as its own process, publishing its port at a path of ours
+// so that nothing depends on the runtime directory of the user. `args` are
+// the simulator's own options; its standard error goes to ErrPath(), where
+// --trace writes.
+class SimProcess {
+ public:
+  SimProcess(const std::string& simPath, std::vector<std::string> args, const std::string& dir)
+      : out_(dir + "/sim.out"), err_(dir + "/sim.trace") {
+    args.insert(args.begin(), simPath);
+    args.push_back("--link");
+    args.push_back(dir + "/sim-port");
+    pid_ = Spawn(args, out_, err_);
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string text = ReadFile(out_);
+      const auto at = text.find("PORT ");
+      const auto nl = text.find('\n', at);
+      if (at != std::string::npos && nl != std::string::npos) {
+        port_ = text.substr(at + 5, nl - at - 5);
+        return;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    throw std::runtime_error("the simulator did not publish its port: " + ReadFile(err_));
+  }
+  ~SimProcess() { Stop(); }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  const std::string& Port() const { return port_; }
+  const std::string& ErrPath() const { return err_; }
+
+ private:
+  std::string out_;
+  std::string err_;
+  std::string port_;
+  pid_t pid_ = -1;
+};
 
 }  // namespace tw::bench

@@ -10,11 +10,6 @@
 //
 // Not Google Benchmark: every run starts a process and takes a second or
 // more, so a plain harness with a few repeats says more than a timing loop.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,57 +33,31 @@
 #include "platform/ui/virtual_clock.h"
 #include "protocol/catalogue.h"
 
-#include "process_kit.h"
+#include "form_kit.h"
 
 namespace {
 
+using tw::bench::PickItem;
 using tw::bench::ReadFile;
-using tw::bench::Spawn;
+using tw::bench::SimProcess;
 using tw::bench::TempDir;
 
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The simulator as its own process, publishing its port at a path of ours
-// so that nothing depends on the runtime directory of the user.
+// The simulator at zero latency, with its trace, which says what crossed the
+// port and when.
 class Sim {
  public:
-  Sim(const std::string& model, const std::string& dir) : out_(dir + "/sim.out"), trace_(dir + "/sim.trace") {
-    const std::string link = dir + "/sim-port";
-    pid_ = Spawn({TW_SIM_PATH, "--model", model, "--latency", "0", "--trace", "--link", link}, out_, trace_);
-
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      const std::string text = ReadFile(out_);
-      const auto at = text.find("PORT ");
-      const auto nl = text.find('\n', at);
-      if (at != std::string::npos && nl != std::string::npos) {
-        port_ = text.substr(at + 5, nl - at - 5);
-        return;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    throw std::runtime_error("the simulator did not publish its port: " + ReadFile(trace_));
-  }
-
-  ~Sim() { Stop(); }
+  Sim(const std::string& model, const std::string& dir)
+      : process_(TW_SIM_PATH, {"--model", model, "--latency", "0", "--trace"}, dir) {}
 
   // Its trace is complete only once it has ended: it notes an answer after
   // writing it, so the tool may have the answer before the trace has it.
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
+  void Stop() { process_.Stop(); }
 
-  const std::string& Port() const { return port_; }
+  const std::string& Port() const { return process_.Port(); }
 
   // What its trace says of the exchange. Lines read
   // "hh:mm:ss.mmm RX 41 54 ..." (received) or "... TX ..." (sent).
@@ -102,7 +71,7 @@ class Sim {
   };
   Traffic Summary() const {
     Traffic t;
-    std::stringstream lines(ReadFile(trace_));
+    std::stringstream lines(ReadFile(process_.ErrPath()));
     std::string line;
     double commandAt = -1;
     while (std::getline(lines, line)) {
@@ -130,10 +99,7 @@ class Sim {
   }
 
  private:
-  std::string out_;
-  std::string trace_;
-  std::string port_;
-  pid_t pid_ = -1;
+  SimProcess process_;
 };
 
 // The GUI thread of the benchmark: posted work waits here until the loop
@@ -207,14 +173,8 @@ Run ReadAllOnce(const std::string& model, const std::string& baud) {
       tick();
     };
 
-    auto pick = [](tw::ui::ComboBox& box, const std::string& text) {
-      const auto& items = box.Items();
-      const auto it = std::find(items.begin(), items.end(), text);
-      if (it == items.end()) throw std::runtime_error("no item " + text + " in " + box.Name());
-      box.UserPick(int(it - items.begin()));
-    };
-    pick(*form.ComboBoxModelNo, model);
-    pick(*form.ComboBoxBaudrate, baud);
+    PickItem(*form.ComboBoxModelNo, model);
+    PickItem(*form.ComboBoxBaudrate, baud);
     form.ComboBoxUartPort->SetText(sim.Port());
     form.ButtonOpenPortClick();
     if (!form.PortOpen()) throw std::runtime_error("cannot open " + sim.Port());
