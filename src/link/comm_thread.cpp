@@ -27,6 +27,11 @@ constexpr int kReadPauseMs = 10;
 constexpr int kSteadyReadPauseMs = 100;
 constexpr int kBusyBlockBytes = 2048;
 constexpr int kAnswerWindowMs = 1000;
+// With no answer awaited, the GUI thread is told of new deliveries no more
+// often than this: at the fastest rates a read comes every 10 ms, and each
+// hand-over wakes the window. Around commands, and after a quiet spell, it
+// is told at once.
+constexpr int kSteadyHandOverMs = 50;
 // A bare reply has no terminator: the worker reads it this long after the
 // command went out, 10 ms for the write to settle and 100 for the module to
 // answer whole, as the cycle of write, pause and poll always has. Bytes
@@ -182,12 +187,23 @@ bool TCommThread::ParkOrStopRequested() {
 }
 
 TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
+  // A held-back hand-over shortens the wait; both callers take a time-out
+  // as "look again".
+  if (handOverHeld_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(handOverAt_ - Clock::now()).count();
+    if (left <= 0) {
+      HandOver();
+      return Woke::Timeout;
+    }
+    if (ms < 0 || left < ms) ms = int(left);
+  }
   pollfd fds[2] = {{kickFd_, POLLIN, 0}, {watchPort ? port_.Fd() : -1, POLLIN, 0}};
   int r;
   do {
     r = ::poll(fds, 2, ms);
   } while (r < 0 && errno == EINTR);
   wakeups_.fetch_add(1, std::memory_order_relaxed);
+  if (handOverHeld_ && Clock::now() >= handOverAt_) HandOver();
   if (r <= 0) return Woke::Timeout;
   if (fds[0].revents & POLLIN) {
     std::uint64_t taken;
@@ -214,6 +230,9 @@ bool TCommThread::Pause(int ms, bool kickEnds) {
 
 void TCommThread::Execute() {
   for (;;) {
+    // Nothing is held back over a park: the GUI thread takes what came
+    // before the port closed.
+    if (handOverHeld_ && ParkOrStopRequested()) HandOver();
     {
       std::unique_lock<std::mutex> lk(stateLock_);
       // The only place a park is acknowledged: between cycles, never with a
@@ -268,11 +287,11 @@ void TCommThread::Execute() {
     }
     const int read = PollReceive();
     if (!bare) {
-      const bool steady = count_ == 0 && read < kBusyBlockBytes &&
-                          Clock::now() - lastWrite_ >= std::chrono::milliseconds(kAnswerWindowMs);
+      const bool steady = count_ == 0 && read < kBusyBlockBytes && !Answering();
       Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
     }
   }
+  if (handOverHeld_) HandOver();
   {
     std::lock_guard<std::mutex> g(stateLock_);
     parkedAck_ = true;  // a late ClosePort must not wait for a worker that is gone
@@ -355,9 +374,27 @@ void TCommThread::Post(Delivery&& d) {
     first = queue_.empty();
     queue_.push_back(std::move(d));
   }
-  // Once per batch: the GUI takes everything queued when it runs. Called
-  // outside the lock, since the notifier takes locks of its own.
-  if (first && notifyGui_) notifyGui_();
+  // Once per batch: the GUI takes everything queued when it runs. A batch
+  // it was told of and has not taken yet needs no word.
+  if (!notifyGui_ || (!first && !handOverHeld_)) return;
+  const auto now = Clock::now();
+  if (Answering() || now - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
+    HandOver();
+  } else if (!handOverHeld_) {
+    handOverHeld_ = true;
+    handOverAt_ = lastHandOver_ + std::chrono::milliseconds(kSteadyHandOverMs);
+  }
+}
+
+void TCommThread::HandOver() {
+  handOverHeld_ = false;
+  lastHandOver_ = Clock::now();
+  // Outside every lock of ours, since the notifier takes locks of its own.
+  if (notifyGui_) notifyGui_();
+}
+
+bool TCommThread::Answering() const {
+  return Clock::now() - lastWrite_ < std::chrono::milliseconds(kAnswerWindowMs);
 }
 
 }  // namespace tw::link

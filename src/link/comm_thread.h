@@ -96,6 +96,10 @@ class TCommThread {
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
   void Post(Delivery&& d);
+  // Worker: tells the GUI thread there is something to take.
+  void HandOver();
+  // Worker: a command went out lately, so what arrives may be its answer.
+  bool Answering() const;
   // Any thread: makes the worker's current wait return.
   void Kick();
 
@@ -139,6 +143,11 @@ class TCommThread {
   // poll() until there is something to do.
   int kickFd_ = -1;
   std::chrono::steady_clock::time_point lastWrite_;  // worker: when the last write ended
+  // Worker: under steady traffic the GUI thread is told at most this often;
+  // a hand-over held back is due at handOverAt_.
+  std::chrono::steady_clock::time_point lastHandOver_;
+  std::chrono::steady_clock::time_point handOverAt_;
+  bool handOverHeld_ = false;
   std::atomic<std::uint64_t> wakeups_{0};
 
   std::uint8_t block_[kBlockSize + 1] = {};

@@ -1,9 +1,11 @@
 // Framing and the byte-string helpers, driven directly on a parked worker.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/comm_thread.h"
@@ -159,6 +161,9 @@ TEST(Framing, RepliesAreQueuedInOrderWithOneNotificationPerBatch) {
   EXPECT_EQ(notified, 1) << "the GUI has not drained yet: one wake-up covers the lot";
   EXPECT_EQ(TakeReplies(link), (std::vector<std::string> {"A1", "B2", "C3"}));
   EXPECT_TRUE(TakeReplies(link).empty());
+  // The next batch, once the GUI has drained, gets its own wake-up; past the
+  // interval under which steady traffic is told of less often.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   Append(link, "D4\r\n");
   link.FrameReplies();
   EXPECT_EQ(notified, 2);

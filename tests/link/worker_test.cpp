@@ -393,51 +393,98 @@ TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
   }
 }
 
-// Lines streaming in with no command answered lately are read in few, larger
-// blocks; an answer's later lines are still read as they come.
-TEST(LinkWorker, SteadyLinesWaitTheLongPauseButAnswersDoNot) {
+// The GUI thread as the window runs it: it takes what is queued only when
+// the worker tells it to.
+struct ToldInbox : Inbox {
+  std::atomic<int> told{0};
+  std::atomic<bool> due{false};
+  std::function<void()> Notifier() {
+    return [this] {
+      ++told;
+      due = true;
+    };
+  }
+  template <typename Pred>
+  bool UntilTold(TCommThread& link, Pred done, std::chrono::milliseconds limit = 20s) {
+    return WaitFor([&] {
+      if (due.exchange(false)) Take(link);
+      return done(*this);
+    }, limit);
+  }
+  long Blocks() const {
+    long n = 0;
+    for (const auto& d : items) n += d.kind == Delivery::Kind::Block;
+    return n;
+  }
+};
+
+long MsSince(std::chrono::steady_clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// Traffic with no command answered lately costs few wake-ups: small blocks
+// of whole lines are read every 100 ms, and the window is told at most every
+// 50 ms however fast big blocks come. An answer's later lines are still
+// read, and told of, as they come.
+TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
   PtyPair pty;
-  TCommThread link(nullptr);
-  Inbox in;
+  ToldInbox in;
+  TCommThread link(in.Notifier());
   ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Crlf));
 
-  std::string stream;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 60; ++i) {
-    char line[16];
-    std::snprintf(line, sizeof line, "S%05d\r\n", i);
-    stream += line;
-    ASSERT_TRUE(pty.Send(line));
-    std::this_thread::sleep_for(10ms);
-    in.Take(link);
+  struct Stream {
+    const char* name;
+    int linesPerSend;  // 8-byte lines, one send every 10 ms
+    long perMs;        // at most one hand-over (or read) in this many ms
+  };
+  for (const Stream st : {Stream{"small blocks", 1, 100}, Stream{"big blocks", 300, 50}}) {
+    SCOPED_TRACE(st.name);
+    in.items.clear();
+    const int toldBefore = in.told;
+    std::string stream;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i) {
+      std::string chunk;
+      for (int k = 0; k < st.linesPerSend; ++k) {
+        char line[16];
+        std::snprintf(line, sizeof line, "S%05d\r\n", (i * st.linesPerSend + k) % 100000);
+        chunk += line;
+      }
+      stream += chunk;
+      ASSERT_TRUE(pty.Send(chunk));
+      std::this_thread::sleep_for(10ms);
+      if (in.due.exchange(false)) in.Take(link);
+    }
+    ASSERT_TRUE(in.UntilTold(link, [&](const Inbox& i) { return i.BlockBytes() == stream; }));
+    const long spanMs = MsSince(start);
+    const long told = in.told - toldBefore;
+    // Give or take the first and the last; a worker telling of every read
+    // of the big blocks, or reading the small ones every 50 ms, goes past.
+    EXPECT_LE(told, spanMs / st.perMs + 3) << told << " hand-overs in " << spanMs << " ms";
+    if (st.linesPerSend == 1) EXPECT_LE(in.Blocks(), spanMs / 100 + 3) << "reads in " << spanMs << " ms";
+    EXPECT_EQ(in.Replies().size(), std::size_t(60 * st.linesPerSend));
+    in.ExpectRepliesAfterTheirBlocks(stream);
+    std::this_thread::sleep_for(1200ms);  // past the answer window, for the next stream
   }
-  ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.BlockBytes() == stream; }));
-  const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  long blocks = 0;
-  for (const auto& d : in.items) blocks += d.kind == Delivery::Kind::Block;
-  // A read every 100 ms, give or take the first and the last; a worker
-  // reading every 50 ms, or on every line, hands over twice as many or more.
-  EXPECT_LE(blocks, spanMs.count() / 100 + 3) << "over " << spanMs.count() << " ms";
-  EXPECT_EQ(in.Replies().size(), 60u);
 
-  // Within a second of a command, a second line 30 ms behind the first is
-  // read at once, not after the long pause. The quickest of three tries,
-  // so that one late turn of a busy machine does not decide.
-  auto quickest = std::chrono::milliseconds::max();
+  // Within a second of a command, a second line 10 ms behind the first is
+  // read and told of at once, not after the long pause or the held-back
+  // hand-over. The quickest of three tries, so that one late turn of a busy
+  // machine does not decide.
+  long quickest = 1000000;
   for (int attempt = 0; attempt < 3; ++attempt) {
     ASSERT_TRUE(Queue(link, "AT+NAME?\r\n"));
     ASSERT_EQ(pty.Receive(10), "AT+NAME?\r\n");
     const std::size_t before = in.Replies().size();
     ASSERT_TRUE(pty.Send("+NAME:x\r\n"));
-    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.Replies().size() == before + 1; }));
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(in.UntilTold(link, [&](const Inbox& i) { return i.Replies().size() == before + 1; }));
+    std::this_thread::sleep_for(10ms);
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(pty.Send("OK\r\n"));
-    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.Replies().size() == before + 2; }, 5s));
-    quickest = std::min(quickest,
-                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent));
+    ASSERT_TRUE(in.UntilTold(link, [&](const Inbox& i) { return i.Replies().size() == before + 2; }, 5s));
+    quickest = std::min(quickest, MsSince(sent));
   }
-  EXPECT_LT(quickest.count(), 60) << "the answer's last line waited for the long pause";
+  EXPECT_LT(quickest, 25) << "the answer's last line waited";
   link.ClosePort();
 }
 
