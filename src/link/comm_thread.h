@@ -147,7 +147,9 @@ class TCommThread {
   // a hand-over held back is due at handOverAt_.
   std::chrono::steady_clock::time_point lastHandOver_;
   std::chrono::steady_clock::time_point handOverAt_;
-  bool handOverHeld_ = false;
+  // Atomic only for the framing tests, which post from their own thread
+  // while the worker sits parked; in the program only the worker posts.
+  std::atomic<bool> handOverHeld_{false};
   std::atomic<std::uint64_t> wakeups_{0};
 
   std::uint8_t block_[kBlockSize + 1] = {};

@@ -467,6 +467,7 @@ TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
     std::this_thread::sleep_for(1200ms);  // past the answer window, for the next stream
   }
 
+  in.items.clear();  // a short list to search on every look, however slow the build
   // Within a second of a command, a second line 10 ms behind the first is
   // read and told of at once, not after the long pause or the held-back
   // hand-over. The quickest of three tries, so that one late turn of a busy
