@@ -32,6 +32,11 @@ constexpr int kAnswerWindowMs = 1000;
 // hand-over wakes the window. Around commands, and after a quiet spell, it
 // is told at once.
 constexpr int kSteadyHandOverMs = 50;
+
+// Set on every worker thread. Only the worker's own loop releases a held
+// hand-over, so framing run anywhere else (the tests, the fuzz target) tells
+// the GUI thread at once, as every batch was told before.
+thread_local bool tOnWorker = false;
 // A bare reply has no terminator: the worker reads it this long after the
 // command went out, 10 ms for the write to settle and 100 for the module to
 // answer whole, as the cycle of write, pause and poll always has. Bytes
@@ -229,6 +234,7 @@ bool TCommThread::Pause(int ms, bool kickEnds) {
 }
 
 void TCommThread::Execute() {
+  tOnWorker = true;
   for (;;) {
     // Nothing is held back over a park: the GUI thread takes what came
     // before the port closed.
@@ -378,7 +384,7 @@ void TCommThread::Post(Delivery&& d) {
   // it was told of and has not taken yet needs no word.
   if (!notifyGui_ || (!first && !handOverHeld_)) return;
   const auto now = Clock::now();
-  if (Answering() || now - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
+  if (!tOnWorker || Answering() || now - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
     HandOver();
   } else if (!handOverHeld_) {
     handOverHeld_ = true;
