@@ -194,13 +194,10 @@ bool TCommThread::ParkOrStopRequested() {
 TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
   // A held-back hand-over shortens the wait; both callers take a time-out
   // as "look again".
+  const auto handOverDue = lastHandOver_ + std::chrono::milliseconds(kSteadyHandOverMs);
   if (handOverHeld_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(handOverAt_ - Clock::now()).count();
-    if (left <= 0) {
-      HandOver();
-      return Woke::Timeout;
-    }
-    if (ms < 0 || left < ms) ms = int(left);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(handOverDue - Clock::now()).count();
+    if (ms < 0 || left < ms) ms = int(std::max<decltype(left)>(left, 0));
   }
   pollfd fds[2] = {{kickFd_, POLLIN, 0}, {watchPort ? port_.Fd() : -1, POLLIN, 0}};
   int r;
@@ -208,7 +205,7 @@ TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
     r = ::poll(fds, 2, ms);
   } while (r < 0 && errno == EINTR);
   wakeups_.fetch_add(1, std::memory_order_relaxed);
-  if (handOverHeld_ && Clock::now() >= handOverAt_) HandOver();
+  if (handOverHeld_ && Clock::now() >= handOverDue) HandOver();
   if (r <= 0) return Woke::Timeout;
   if (fds[0].revents & POLLIN) {
     std::uint64_t taken;
@@ -383,12 +380,11 @@ void TCommThread::Post(Delivery&& d) {
   // Once per batch: the GUI takes everything queued when it runs. A batch
   // it was told of and has not taken yet needs no word.
   if (!notifyGui_ || (!first && !handOverHeld_)) return;
-  const auto now = Clock::now();
-  if (!tOnWorker || Answering() || now - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
+  // Held, it is due kSteadyHandOverMs after the last one; WaitFor sees to it.
+  if (!tOnWorker || Answering() || Clock::now() - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
     HandOver();
-  } else if (!handOverHeld_) {
+  } else {
     handOverHeld_ = true;
-    handOverAt_ = lastHandOver_ + std::chrono::milliseconds(kSteadyHandOverMs);
   }
 }
 

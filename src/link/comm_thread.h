@@ -143,10 +143,9 @@ class TCommThread {
   // poll() until there is something to do.
   int kickFd_ = -1;
   std::chrono::steady_clock::time_point lastWrite_;  // worker: when the last write ended
-  // Worker: under steady traffic the GUI thread is told at most this often;
-  // a hand-over held back is due at handOverAt_.
+  // Worker: when the GUI thread was last told; under steady traffic a
+  // hand-over held back is due a fixed interval after it.
   std::chrono::steady_clock::time_point lastHandOver_;
-  std::chrono::steady_clock::time_point handOverAt_;
   // Atomic only for the framing tests, which post from their own thread
   // while the worker sits parked; in the program only the worker posts.
   std::atomic<bool> handOverHeld_{false};

@@ -461,7 +461,9 @@ TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
     // Give or take the first and the last; a worker telling of every read
     // of the big blocks, or reading the small ones every 50 ms, goes past.
     EXPECT_LE(told, spanMs / st.perMs + 3) << told << " hand-overs in " << spanMs << " ms";
-    if (st.linesPerSend == 1) EXPECT_LE(in.Blocks(), spanMs / 100 + 3) << "reads in " << spanMs << " ms";
+    if (st.linesPerSend == 1) {
+      EXPECT_LE(in.Blocks(), spanMs / 100 + 3) << "reads in " << spanMs << " ms";
+    }
     EXPECT_EQ(in.Replies().size(), std::size_t(60 * st.linesPerSend));
     in.ExpectRepliesAfterTheirBlocks(stream);
     std::this_thread::sleep_for(1200ms);  // past the answer window, for the next stream
