@@ -194,7 +194,7 @@ bool TCommThread::ParkOrStopRequested() {
 TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
   // A held-back hand-over shortens the wait; both callers take a time-out
   // as "look again".
-  const auto handOverDue = lastHandOver_ + std::chrono::milliseconds(kSteadyHandOverMs);
+  const auto handOverDue = HandOverDue();
   if (handOverHeld_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(handOverDue - Clock::now()).count();
     if (ms < 0 || left < ms) ms = int(std::max<decltype(left)>(left, 0));
@@ -380,8 +380,8 @@ void TCommThread::Post(Delivery&& d) {
   // Once per batch: the GUI takes everything queued when it runs. A batch
   // it was told of and has not taken yet needs no word.
   if (!notifyGui_ || (!first && !handOverHeld_)) return;
-  // Held, it is due kSteadyHandOverMs after the last one; WaitFor sees to it.
-  if (!tOnWorker || Answering() || Clock::now() - lastHandOver_ >= std::chrono::milliseconds(kSteadyHandOverMs)) {
+  // Held, WaitFor hands it over when it is due.
+  if (!tOnWorker || Answering() || Clock::now() >= HandOverDue()) {
     HandOver();
   } else {
     handOverHeld_ = true;
@@ -393,6 +393,10 @@ void TCommThread::HandOver() {
   lastHandOver_ = Clock::now();
   // Outside every lock of ours, since the notifier takes locks of its own.
   if (notifyGui_) notifyGui_();
+}
+
+std::chrono::steady_clock::time_point TCommThread::HandOverDue() const {
+  return lastHandOver_ + std::chrono::milliseconds(kSteadyHandOverMs);
 }
 
 bool TCommThread::Answering() const {

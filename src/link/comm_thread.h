@@ -98,6 +98,8 @@ class TCommThread {
   void Post(Delivery&& d);
   // Worker: tells the GUI thread there is something to take.
   void HandOver();
+  // Worker: when a hand-over held back under steady traffic is due.
+  std::chrono::steady_clock::time_point HandOverDue() const;
   // Worker: a command went out lately, so what arrives may be its answer.
   bool Answering() const;
   // Any thread: makes the worker's current wait return.
