@@ -18,20 +18,20 @@ using Clock = std::chrono::steady_clock;
 // (the next command of a sequence goes out at once). Under steady traffic
 // it sets how often the worker, and after it the window, wakes: a small
 // read that ended on a line end, with no command answered for a while, waits
-// the long pause; the window draws the log five times a second anyway. A
-// line still arriving, an answer that may have more lines to come, or a
-// block big enough that the line discipline's 4 KB could fill before the
-// long pause ends is read again after the short one, as every block was
-// before.
+// the long pause, about as long as the window waits between two pictures of
+// its log, so each picture has its text and no wake-up goes unused. A line
+// still arriving, an answer that may have more lines to come, or a block big
+// enough that the line discipline's 4 KB could fill before the long pause
+// ends is read again after the short one, as every block was before.
 constexpr int kReadPauseMs = 10;
-constexpr int kSteadyReadPauseMs = 100;
+constexpr int kSteadyReadPauseMs = TCommThread::kSteadyReadPauseMs;
 constexpr int kBusyBlockBytes = 2048;
 constexpr int kAnswerWindowMs = 1000;
 // With no answer awaited, the GUI thread is told of new deliveries no more
 // often than this: at the fastest rates a read comes every 10 ms, and each
 // hand-over wakes the window. Around commands, and after a quiet spell, it
 // is told at once.
-constexpr int kSteadyHandOverMs = 50;
+constexpr int kSteadyHandOverMs = TCommThread::kSteadyHandOverMs;
 
 // Set on every worker thread. Only the worker's own loop releases a held
 // hand-over, so framing run anywhere else (the tests, the fuzz target) tells

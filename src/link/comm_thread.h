@@ -47,6 +47,11 @@ class TCommThread {
   static constexpr int kAccumulationSize = 10000;
   static constexpr int kReplyLineSize = 100;
   static constexpr int kCrlfLineLimit = 500;
+  // Under steady traffic with no command answered lately, small blocks of
+  // whole lines are read this often, and the GUI thread is told of new
+  // deliveries no more often than the second.
+  static constexpr int kSteadyReadPauseMs = 30;
+  static constexpr int kSteadyHandOverMs = 30;
 
   // `notifyGui` is called from the worker when the delivery queue turns
   // non-empty; it must arrange for Deliver() to run on the GUI thread soon.

@@ -423,9 +423,9 @@ long MsSince(std::chrono::steady_clock::time_point t) {
 }
 
 // Traffic with no command answered lately costs few wake-ups: small blocks
-// of whole lines are read every 100 ms, and the window is told at most every
-// 50 ms however fast big blocks come. An answer's later lines are still
-// read, and told of, as they come.
+// of whole lines are read at the long pause, and the window is told at most
+// that often however fast big blocks come. An answer's later lines are
+// still read, and told of, as they come.
 TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
   PtyPair pty;
   ToldInbox in;
@@ -437,7 +437,8 @@ TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
     int linesPerSend;  // 8-byte lines, one send every 10 ms
     long perMs;        // at most one hand-over (or read) in this many ms
   };
-  for (const Stream st : {Stream{"small blocks", 1, 100}, Stream{"big blocks", 300, 50}}) {
+  for (const Stream st : {Stream{"small blocks", 1, TCommThread::kSteadyReadPauseMs},
+                          Stream{"big blocks", 300, TCommThread::kSteadyHandOverMs}}) {
     SCOPED_TRACE(st.name);
     in.items.clear();
     const int toldBefore = in.told;
@@ -459,10 +460,11 @@ TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
     const long spanMs = MsSince(start);
     const long told = in.told - toldBefore;
     // Give or take the first and the last; a worker telling of every read
-    // of the big blocks, or reading the small ones every 50 ms, goes past.
+    // of the big blocks, or reading the small ones as they come (every
+    // 10 ms), goes past.
     EXPECT_LE(told, spanMs / st.perMs + 3) << told << " hand-overs in " << spanMs << " ms";
     if (st.linesPerSend == 1) {
-      EXPECT_LE(in.Blocks(), spanMs / 100 + 3) << "reads in " << spanMs << " ms";
+      EXPECT_LE(in.Blocks(), spanMs / TCommThread::kSteadyReadPauseMs + 3) << "reads in " << spanMs << " ms";
     }
     EXPECT_EQ(in.Replies().size(), std::size_t(60 * st.linesPerSend));
     in.ExpectRepliesAfterTheirBlocks(stream);
