@@ -165,6 +165,7 @@ class TForm1 : public ui::Form {
   // English when the English button is checked, Chinese otherwise (also
   // when neither is).
   Language ChosenLanguage() const;
+  bool ShowsChinese() const override { return ChosenLanguage() == Language::Chinese; }
   bool Extended() const { return Width() >= 900; }
 
  private:

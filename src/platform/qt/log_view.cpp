@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,6 +18,8 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "platform/qt/message_boxes.h"
+
 namespace tw::qt {
 
 namespace {
@@ -23,6 +28,19 @@ constexpr int kMargin = 4;
 // In the decoded runs, a line end and a break made for length only.
 constexpr QChar kLineEnd = QLatin1Char('\n');
 constexpr QChar kSoftBreak = QLatin1Char('\r');
+
+// The log's own texts, English and Chinese.
+struct Said {
+  const char16_t* english;
+  const char16_t* chinese;
+  QString In(bool inChinese) const { return QString::fromUtf16(inChinese ? chinese : english); }
+};
+constexpr Said kCopy{u"&Copy", u"复制"};
+constexpr Said kSelectAll{u"Select &All", u"全选"};
+constexpr Said kSaveLog{u"&Save Log\u2026", u"保存日志\u2026"};
+constexpr Said kSaveTitle{u"Save Log", u"保存日志"};
+constexpr Said kTextFiles{u"Text files (*.txt *.log);;All files (*)", u"文本文件 (*.txt *.log);;所有文件 (*)"};
+constexpr Said kSaveFailed{u"The log could not be saved to %1:\n%2", u"无法将日志保存到 %1：\n%2"};
 
 QColor ToQColor(ui::Colour c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -73,6 +91,14 @@ class LogScrollBar : public QScrollBar {
   Appearance drawn_{QRect(-1, -1, 0, 0), false, false};
 };
 
+// Latin text without shaping: laying lines out is most of what a stream
+// costs the window, and a log needs no ligatures or kerning. Scripts that
+// need shaping still get it.
+QFont PlainFont(QFont f) {
+  f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+  return f;
+}
+
 int HeightOf(const QTextLayout* l) {
   const QTextLine last = l->lineAt(l->lineCount() - 1);
   return qCeil(last.y() + last.height());
@@ -80,7 +106,7 @@ int HeightOf(const QTextLayout* l) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), plainFont_(PlainFont(font())) {
   setVerticalScrollBar(new LogScrollBar);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -234,25 +260,43 @@ void LogView::Flush() {
   batch_.stop();
   if (pending_.empty()) return;
   sinceShown_.start();
-  // Following a log longer than the view, new text only pushes what is
-  // shown up: those pixels are moved, and only the newest lines are drawn.
-  const bool pushUp = follow_ && !shown_.empty() && shown_.front().y <= kMargin &&
-                      shown_.back().line == LastId() && viewport()->isVisible();
-  const int openHeight = pushUp ? shown_.back().height : 0;
   const qint64 open = LastId();
   TakePending();
   TrimOldest();
   UpdateScrollBar();
-  if (pushUp && follow_ && shown_.front().line >= FirstId()) {
-    const int height = viewport()->height();
-    int fresh = 0;  // the open line as it is now, and every line after it
-    for (qint64 id = open; id <= LastId() && fresh < height; ++id) fresh += HeightOf(LayoutOf(id));
-    if (fresh < height - kMargin) {
-      viewport()->scroll(0, openHeight - fresh);
-      viewport()->update(QRect(0, height - kMargin - fresh, viewport()->width(), fresh + kMargin));
-      return;
-    }
+  if (!PushUp(open)) RepaintAll();
+}
+
+bool LogView::PushUp(qint64 open) {
+  // Pixels can be moved only when the screen holds what was last arranged,
+  // and moving them is worth it only while something of it stays.
+  if (!follow_ || repaintAll_ || shown_.empty() || !viewport()->isVisible()) return false;
+  std::vector<Shown> now = Arrange();
+  const auto at = [open](const std::vector<Shown>& v) {
+    return std::find_if(v.begin(), v.end(), [open](const Shown& s) { return s.line == open; });
+  };
+  const auto before = at(shown_), after = at(now);
+  if (before == shown_.end() || after == now.end() || std::next(before) != shown_.end()) return false;
+  const int dy = after->y - before->y;
+  if (dy > 0 || after->y <= 0) return false;  // nothing shown stays: draw it all
+  // Every line above the open one must land where the move puts it: a log
+  // that read from the top still does, or fills the view only now, and the
+  // lines trimmed off the front, all break this.
+  for (auto s = now.begin(); s != after; ++s) {
+    const qint64 k = s->line - shown_.front().line;
+    if (k < 0 || k >= qint64(shown_.size())) return false;
+    const Shown& was = shown_[std::size_t(k)];
+    if (was.line != s->line || was.y + dy != s->y || was.height != s->height) return false;
   }
+  const int height = viewport()->height();
+  if (dy < 0) viewport()->scroll(0, dy);
+  viewport()->update(QRect(0, after->y, viewport()->width(), height - after->y));
+  shown_ = std::move(now);  // what the screen holds once the strip is drawn
+  return true;
+}
+
+void LogView::RepaintAll() {
+  repaintAll_ = true;
   viewport()->update();
 }
 
@@ -271,7 +315,7 @@ void LogView::Clear() {
   follow_ = true;
   top_ = firstId_;
   UpdateScrollBar();
-  viewport()->update();
+  RepaintAll();
 }
 
 std::vector<LogView::Piece> LogView::Pieces(int index) const {
@@ -307,7 +351,7 @@ QTextLayout* LogView::LayoutOf(qint64 id) {
   auto& slot = layouts_[id];
   if (slot) return slot.get();
   const Line& line = LineById(id);
-  slot = std::make_unique<QTextLayout>(line.text, font(), viewport());
+  slot = std::make_unique<QTextLayout>(line.text, plainFont_, viewport());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   slot->setTextOption(option);
@@ -379,16 +423,23 @@ void LogView::UpdateScrollBar() {
   if (!follow_ && top_ - firstId_ >= bar->maximum()) follow_ = true;  // scrolled to the end after all
 }
 
+void LogView::scrollContentsBy(int, int) {
+  // The bar's value moves with every line while following, and the base
+  // class answers each move with a paint of everything; OnScrolled decides
+  // what a move needs.
+}
+
 void LogView::OnScrolled(int value) {
   if (settingBar_) return;
   follow_ = value >= verticalScrollBar()->maximum();
   top_ = firstId_ + value;
-  viewport()->update();
+  RepaintAll();
 }
 
 void LogView::paintEvent(QPaintEvent* e) {
   QPainter painter(viewport());
   shown_ = Arrange();
+  if (e->rect().contains(viewport()->rect())) repaintAll_ = false;
   const QRect dirty = e->rect();
   const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
   QTextCharFormat selected;
@@ -416,15 +467,53 @@ void LogView::paintEvent(QPaintEvent* e) {
 void LogView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollBar();
+  RepaintAll();
+}
+
+void LogView::showEvent(QShowEvent* e) {
+  QAbstractScrollArea::showEvent(e);
+  RepaintAll();  // what was arranged before it was hidden is gone from the screen
 }
 
 void LogView::changeEvent(QEvent* e) {
   QAbstractScrollArea::changeEvent(e);
   if (e->type() == QEvent::FontChange) {
+    plainFont_ = PlainFont(font());
     layouts_.clear();
     UpdateScrollBar();
-    viewport()->update();
+    RepaintAll();
   }
+}
+
+// -------------------------------------------------------------- saving
+
+QString LogView::WholeText() {
+  Flush();
+  QString out;
+  out.reserve(chars_ + qsizetype(lines_.size()));
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    out += lines_[i].text;
+    if (i + 1 < lines_.size() && !lines_[i].soft) out += QLatin1Char('\n');
+  }
+  return out;
+}
+
+QString LogView::SaveTo(const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  const QByteArray bytes = WholeText().toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) return file.errorString();
+  return {};
+}
+
+void LogView::SaveLog() {
+  const auto say = [chinese = chinese_ && chinese_()](const Said& s) { return s.In(chinese); };
+  const QString start = lastSaved_.isEmpty() ? QDir::home().filePath(QStringLiteral("tarnwick-log.txt")) : lastSaved_;
+  const QString path = QFileDialog::getSaveFileName(this, say(kSaveTitle), start, say(kTextFiles));
+  if (path.isEmpty()) return;
+  lastSaved_ = path;
+  const QString why = SaveTo(path);
+  if (!why.isEmpty()) ShowTextBox(BoxKind::Message, say(kSaveFailed).arg(QDir::toNativeSeparators(path), why), this);
 }
 
 // --------------------------------------------------------- selection
@@ -467,7 +556,7 @@ QString LogView::SelectedText() const {
 void LogView::SelectAll() {
   anchor_ = Spot{FirstId(), 0};
   caret_ = Spot{LastId(), int(lines_.back().text.size())};
-  viewport()->update();
+  RepaintAll();
 }
 
 void LogView::CopySelection() const {
@@ -481,13 +570,13 @@ void LogView::mousePressEvent(QMouseEvent* e) {
   if (!(e->modifiers() & Qt::ShiftModifier)) anchor_ = s;
   caret_ = s;
   selecting_ = true;
-  viewport()->update();
+  RepaintAll();
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* e) {
   if (!selecting_ || !(e->buttons() & Qt::LeftButton)) return QAbstractScrollArea::mouseMoveEvent(e);
   caret_ = SpotAt(e->position().toPoint(), true);
-  viewport()->update();
+  RepaintAll();
   // As X11 users expect: what is selected can be pasted with the middle button.
   if (QClipboard* c = QApplication::clipboard(); c->supportsSelection()) c->setText(SelectedText(), QClipboard::Selection);
 }
@@ -503,23 +592,28 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* e) {
   anchor_ = Spot{s.line, from};
   caret_ = Spot{s.line, to};
   selecting_ = false;
-  viewport()->update();
+  RepaintAll();
 }
 
 void LogView::keyPressEvent(QKeyEvent* e) {
   if (e == QKeySequence::Copy) return CopySelection();
   if (e == QKeySequence::SelectAll) return SelectAll();
+  if (e == QKeySequence::Save) return SaveLog();
   QAbstractScrollArea::keyPressEvent(e);
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* e) {
+  const auto say = [chinese = chinese_ && chinese_()](const Said& s) { return s.In(chinese); };
   QMenu menu(this);
-  QAction* copy = menu.addAction(tr("&Copy"), this, &LogView::CopySelection);
+  QAction* copy = menu.addAction(say(kCopy), this, &LogView::CopySelection);
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(anchor_ != caret_);
   menu.addSeparator();
-  QAction* all = menu.addAction(tr("Select All"), this, &LogView::SelectAll);
+  QAction* all = menu.addAction(say(kSelectAll), this, &LogView::SelectAll);
   all->setShortcut(QKeySequence::SelectAll);
+  menu.addSeparator();
+  QAction* save = menu.addAction(say(kSaveLog), this, &LogView::SaveLog);
+  save->setShortcut(QKeySequence::Save);
   menu.exec(e->globalPos());
 }
 

@@ -7,11 +7,13 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVarLengthArray>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -27,13 +29,12 @@ namespace tw::qt {
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  // Text is shown kFirstBatchMs after it arrives, gathered with whatever
-  // follows it, so an answer shows at once. Under steady traffic the view
-  // is drawn again no more often than every kBatchMs: each picture costs the
-  // window and the X server a repaint, and text scrolling by faster than
-  // that is not read line by line anyway.
-  static constexpr int kFirstBatchMs = 40;
-  static constexpr int kBatchMs = 200;
+  // Text that arrives after a quiet spell is shown at once; under steady
+  // traffic the view draws a picture at most every kBatchMs, some thirty a
+  // second, so a stream scrolls smoothly. A picture usually moves what is
+  // shown up and draws only the few newest lines.
+  static constexpr int kFirstBatchMs = 0;
+  static constexpr int kBatchMs = 30;
   // Text without a line end is broken into lines of this many characters,
   // so no single line grows without bound. The break is shown only; the
   // model's text is unchanged, and a copy joins the pieces again.
@@ -83,9 +84,23 @@ class LogView : public QAbstractScrollArea {
   void SelectAll();
   void CopySelection() const;
 
+  // Its own texts (the context menu, the box of a failed save) follow the
+  // program's language; English while nothing says otherwise.
+  void SetChineseWhen(std::function<bool()> chinese) { chinese_ = std::move(chinese); }
+  // Everything the log holds, text waiting to be shown included, as its
+  // lines read: line ends as '\n', the breaks made for length joined.
+  QString WholeText();
+  // Writes WholeText() as UTF-8 to a new file renamed over `path`, so a
+  // failure leaves any file there as it was. Why it failed, or empty.
+  QString SaveTo(const QString& path);
+  // Asks where to save, saves, and says in a box why it could not.
+  void SaveLog();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
   void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -116,6 +131,11 @@ class LogView : public QAbstractScrollArea {
   };
 
   void TakePending();
+  // Following, moves what the screen shows up by as much as the lines from
+  // `open` on grew, and draws only those lines; false when the screen's
+  // picture cannot be reused.
+  bool PushUp(qint64 open);
+  void RepaintAll();
   void TrimOldest();
   void AddText(QStringView text, ui::Colour colour);
   QStringDecoder& DecoderFor(ui::Colour colour);
@@ -148,9 +168,11 @@ class LogView : public QAbstractScrollArea {
   qsizetype chars_ = 0;
 
   // Layouts of the lines on screen (and of the last page), at layoutWidth_.
+  QFont plainFont_;  // the widget's font, laid out without shaping where none is needed
   std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts_;
   int layoutWidth_ = -1;
   std::vector<Shown> shown_;  // as last painted: what the screen shows
+  bool repaintAll_ = false;   // a paint of everything is due: shown_ is stale
 
   bool follow_ = true;
   qint64 top_ = 0;           // first line shown when not following
@@ -158,6 +180,9 @@ class LogView : public QAbstractScrollArea {
 
   Spot anchor_, caret_;
   bool selecting_ = false;
+
+  std::function<bool()> chinese_;
+  QString lastSaved_;  // the next save dialog starts there
 
   QTimer batch_;
   QElapsedTimer sinceShown_;  // since text was last taken in

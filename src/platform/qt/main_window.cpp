@@ -198,6 +198,7 @@ QWidget* MainWindow::Build(ui::Control& c, QWidget* parent) {
       log->setVerticalScrollBarPolicy(r.ScrollBars() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
       // Lines wrap at the widget's width, so no horizontal scrolling is needed.
       log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      log->SetChineseWhen([&form = form_] { return form.ShowsChinese(); });
       std::size_t pos = 0;
       const std::string text = r.Text();
       for (const ui::RichEdit::Run& run : r.Runs()) {

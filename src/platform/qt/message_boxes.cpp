@@ -13,23 +13,28 @@ BoxSink& Sink() {
   return sink;
 }
 
-}  // namespace
-
-std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& gbkText, QWidget* parent) {
+std::unique_ptr<QMessageBox> MakeTextBox(BoxKind kind, const QString& text, QWidget* parent) {
   const QMessageBox::Icon icon = kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
-  auto box = std::make_unique<QMessageBox>(icon, QString::fromLatin1(kApplicationTitle), FromGbk(gbkText),
-                                           QMessageBox::Ok, parent);
+  auto box = std::make_unique<QMessageBox>(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
   box->setDefaultButton(QMessageBox::Ok);
   return box;
 }
 
-void ShowBox(BoxKind kind, const std::string& gbkText, QWidget* parent) {
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& gbkText, QWidget* parent) {
+  return MakeTextBox(kind, FromGbk(gbkText), parent);
+}
+
+void ShowBox(BoxKind kind, const std::string& gbkText, QWidget* parent) { ShowTextBox(kind, FromGbk(gbkText), parent); }
+
+void ShowTextBox(BoxKind kind, const QString& text, QWidget* parent) {
   if (Sink()) {
-    Sink()(kind, QString::fromLatin1(kApplicationTitle), FromGbk(gbkText));
+    Sink()(kind, QString::fromLatin1(kApplicationTitle), text);
     return;
   }
-  MakeBox(kind, gbkText, parent)->exec();
+  MakeTextBox(kind, text, parent)->exec();
 }
 
 void SetBoxSink(BoxSink sink) { Sink() = std::move(sink); }

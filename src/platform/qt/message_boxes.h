@@ -24,6 +24,8 @@ std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& gbkText, Q
 
 // Shows the box modally, or hands it to the sink when one is set.
 void ShowBox(BoxKind kind, const std::string& gbkText, QWidget* parent);
+// The same for a text of the view's own (a file name may hold what GBK cannot).
+void ShowTextBox(BoxKind kind, const QString& text, QWidget* parent);
 
 // A sink replaces every modal box (automated runs): it gets what the box
 // would have shown. An empty function restores the real boxes.

@@ -323,6 +323,10 @@ class Form : public Control {
   int ClientWidth() const { return bounds_.w; }
   int ClientHeight() const { return bounds_.h; }
 
+  // The texts a view adds of its own (a log's context menu, its boxes)
+  // follow the form's interface language.
+  virtual bool ShowsChinese() const { return false; }
+
   void SetObserver(Observer* o) { observer_ = o; }
   Observer* GetObserver() const { return observer_; }
 
