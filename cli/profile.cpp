@@ -43,7 +43,7 @@ bool SplitLines(std::string_view text, std::vector<Line>& lines, std::string& er
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      error = "line " + std::to_string(number) + ": not key=value: " + std::string(line);
+      error = "line " + std::to_string(number) + ": not key=value: " + Shown(line);
       return false;
     }
     lines.push_back({number, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
@@ -97,7 +97,7 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     if (l.key != "model") continue;
     if (modelLine) return fail(l, "a second model= (the first is on line " + std::to_string(modelLine) + ")");
     out.model = protocol::FindModel(l.value);
-    if (!out.model) return fail(l, "unknown model '" + std::string(l.value) + "'; one of:" + ModelNames());
+    if (!out.model) return fail(l, "unknown model '" + Shown(l.value) + "'; one of:" + ModelNames());
     modelLine = l.number;
   }
   if (!out.model) {
@@ -110,7 +110,7 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     if (l.key == "model") continue;
     const std::string key(l.key);
     const Field* field = FindField(key);
-    if (!field) return fail(l, "unknown key '" + key + "'");
+    if (!field) return fail(l, "unknown key '" + Shown(key) + "'");
     if (!model.Writes(*field)) {
       if (model.Reads(*field)) return fail(l, key + " cannot be written, only read");
       return fail(l, std::string(out.model->name) + " has no " + key);

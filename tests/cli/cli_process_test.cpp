@@ -268,6 +268,8 @@ TEST_P(CliBadInput, IsRefusedBeforeAnythingIsSent) {
   WriteFile(dir.Path() + "/long", "model=QM-31D\npin=123456789\n");
   WriteFile(dir.Path() + "/qm31", "model=QM-31\nname=Kiosk\nble_slave_adv_uuid=FFF0\n");
   WriteFile(dir.Path() + "/qm32", "model=QM-32\nname=Kiosk\n");
+  WriteFile(dir.Path() + "/injected", "model=QM-31D\nname=Kiosk\rAT+PSWD=9999\n");
+  WriteFile(dir.Path() + "/class", "model=QM-31D\nname=Kiosk\nclass=zz\n");
   Strings args;
   for (const std::string& a : GetParam().args) {
     std::string arg = a;
@@ -302,7 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption", {"write", "--prot", "{port}", "--profile", "{dir}/good"}, "'write' takes no option --prot"},
         BadCase{"NoProfile", {"write", "--port", "{port}"}, "'write' needs --profile"},
         BadCase{"ReadOnOnePort", {"read", "--port", "{port}", "--port", "{port}", "--model", "QM-31D"}, "works on one port"},
-        BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"}),
+        BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"},
+        BadCase{"ControlCharacterInAValue", {"write", "--port", "{port}", "--profile", "{dir}/injected"},
+                "injected: line 2: name holds a control character (\\x0D)"},
+        BadCase{"ValueNotInItsFieldsForm", {"write", "--port", "{port}", "--profile", "{dir}/class"},
+                "class: line 3: class 'zz' is not hex digits"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliBadInputPort, APortAnotherProgramHoldsIsRefusedWithWhy) {
