@@ -83,7 +83,7 @@ int Write(const Options& o) {
   if (std::string why = PortsDistinct(o.ports); !why.empty()) return BadInput(why);
   if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
   const std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
-    return WriteOne(port, profile, o.baud, o.verify, show);
+    return WriteOne(port, profile, {.baud = o.baud, .verify = o.verify, .force = o.force}, show);
   });
   Report(results, o.json, stdout);
   return ExitStatus(results);

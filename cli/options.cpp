@@ -61,7 +61,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     if (option == "--port" || option == "--baud") return read || write || detect;
     if (option == "--model") return read || write;
     if (option == "-o") return read;
-    if (option == "--profile" || option == "--verify" || option == "--jobs") return write;
+    if (option == "--profile" || option == "--verify" || option == "--jobs" || option == "--force") return write;
     return option == "--json";
   };
 
@@ -96,12 +96,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return true;
     };
     std::string text;
-    if (arg == "--verify" || arg == "--json") {
+    if (arg == "--verify" || arg == "--json" || arg == "--force") {
       if (inlineValue) {
         error = arg + " takes no value";
         return false;
       }
-      (arg == "--verify" ? o.verify : o.json) = true;
+      (arg == "--verify" ? o.verify : arg == "--json" ? o.json : o.force) = true;
     } else if (!value(text)) {
       return false;
     } else if (arg == "--port") {

@@ -17,6 +17,7 @@ struct Options {
   std::string profile;  // write
   std::string output;   // read: -o
   bool verify = false;
+  bool force = false;   // write: without asking the module's model first
   int jobs = 0;         // 0: every port at once
   bool json = false;
 };

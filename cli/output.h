@@ -39,9 +39,13 @@ struct Difference {
 struct PortResult {
   std::string port;
   std::string model;
-  enum class Result { Ok, Failed, Differs } result = Result::Ok;
+  // Refused: the module answered a set command with a refusal. Mismatch:
+  // the module is of another model than the profile's.
+  enum class Result { Ok, Failed, Differs, Refused, Mismatch } result = Result::Ok;
   std::string error;                     // Failed: why
+  std::string module;                    // write: the model the module answered as; empty when not found out
   std::vector<std::string> written;      // fields sent
+  std::vector<std::string> refused;      // fields the module refused ("restart" for its reset)
   std::vector<Difference> differences;   // verify
   std::vector<std::string> unverified;   // written, but read-all does not read them back
   std::vector<std::string> unanswered;   // read: fields without an answer
@@ -51,7 +55,8 @@ struct PortResult {
 
 const char* ResultName(PortResult::Result r);
 
-// Port, model, result, the fields that differ; failures say why below the table.
+// Port, model, result and the fields it is about (those that differ, or
+// that were refused); failures say why below the table.
 void PrintSummary(std::FILE* out, const std::vector<PortResult>& results);
 void PrintJson(std::FILE* out, const PortResult& result);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "cli/detect.h"
 #include "cli/session.h"
 #include "platform/ui/gbk.h"
 
@@ -21,9 +22,12 @@ std::string Text(const Step& s) {
 
 PortResult Finished(PortResult r, const Show& show) {
   if (r.result == Result::Ok && (!r.error.empty() || !r.unanswered.empty())) r.result = Result::Failed;
+  // What was read back outweighs what the module said when it was set.
+  if (r.result == Result::Ok && !r.refused.empty()) r.result = Result::Refused;
   std::string text = ResultName(r.result);
   if (!r.error.empty()) text += ": " + r.error;
   for (const Difference& d : r.differences) text += " " + d.field;
+  if (r.result == Result::Refused) text += " " + Joined(r.refused);
   show(text);
   return r;
 }
@@ -72,18 +76,58 @@ std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port,
   return FormatProfile(model, kept, notes);
 }
 
+std::string ModelList(const std::vector<const protocol::ModelInfo*>& models) {
+  std::string out;
+  for (const protocol::ModelInfo* m : models) out += (out.empty() ? "" : " or ") + std::string(m->name);
+  return out;
+}
+
+// The module's own answers, to the questions detect asks, say what it is
+// before anything is set: a profile for another model sends commands that
+// model takes otherwise (another role table, another LED command). The port
+// is open at `baud` afterwards, set for the profile's model.
+bool Identify(Session& session, const Profile& profile, int baud, PortResult& r, const Show& show) {
+  const Detection d = Detect(session, {baud}, [&show](const std::string& text) { show("identify: " + text); });
+  if (!d.error.empty()) {
+    r.error = d.error;
+    return false;
+  }
+  if (d.baud == 0) {
+    r.error = "no module answered at " + std::to_string(baud) + " Bd, so its model is unknown (--force writes without asking)";
+    return false;
+  }
+  r.module = ModelList(d.models);
+  if (d.models.size() == 1 && d.models.front() == profile.model) {
+    // Answers still on their way (the PIO slots answer seven times) must not
+    // pass for acknowledgements of the first settings.
+    session.Settle();
+    session.SelectModel(*profile.model);
+    return true;
+  }
+  r.result = Result::Mismatch;
+  if (std::find(d.models.begin(), d.models.end(), profile.model) == d.models.end()) {
+    r.error = "the module is a " + r.module + ", the profile is for " + profile.model->name + "; nothing was written";
+  } else {
+    r.error = "the module's answers do not tell " + r.module + " apart; --force writes it as " + profile.model->name;
+  }
+  return false;
+}
+
 }  // namespace
 
-PortResult WriteOne(const std::string& port, const Profile& profile, int baud, bool verify, const Show& show) {
+PortResult WriteOne(const std::string& port, const Profile& profile, const WriteChoices& how, const Show& show) {
   PortResult r{.port = port, .model = profile.model->name};
   Session session(port);
   auto step = [&show](const Step& s) { show(Text(s)); };
-  if (!session.Open(*profile.model, baud, r.error)) return Finished(r, show);
+  if (how.force ? !session.Open(*profile.model, how.baud, r.error) : !Identify(session, profile, how.baud, r, show)) {
+    return Finished(r, show);
+  }
   const WriteOutcome written = session.WriteAll(profile, step);
   r.written = Keys(written.written);
+  r.refused = written.refused;
   r.error = written.error;
   if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
-  if (!r.error.empty() || !verify) return Finished(r, show);
+  if (!r.error.empty() || !how.verify) return Finished(r, show);
   show("waiting for the module to restart");
   session.WaitForRestart();
   const ReadOutcome back = session.ReadAll("verify", step);

@@ -44,6 +44,22 @@ std::vector<const Field*> Answered(const protocol::ModelInfo& model, const std::
   return answered;
 }
 
+// What a module answers to a set command it does not take. The window moves
+// on at these as at any acknowledgement; a script must hear of them.
+struct Refusal {
+  link::Dialect dialect;
+  const char* word;
+};
+constexpr Refusal kRefusals[] = {
+    {link::Dialect::Crlf, "ERROR"},
+    {link::Dialect::Bare, "NOT SUPPORT"},
+};
+
+bool IsRefusal(link::Dialect dialect, const std::uint8_t* reply) {
+  return std::any_of(std::begin(kRefusals), std::end(kRefusals),
+                     [&](const Refusal& r) { return r.dialect == dialect && link::StartsWith(reply, r.word); });
+}
+
 Clock::time_point SequenceDeadline(std::size_t steps, const ui::Timer& timeout) {
   return Clock::now() + milliseconds(timeout.Interval()) * static_cast<int>(steps + 1) + kSequenceSlack;
 }
@@ -155,7 +171,13 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
     if (field && profile.Find(*field)) out.written.push_back(field);
   }
 
-  std::set<unsigned> timedOut;
+  std::set<unsigned> timedOut, refused;
+  // Seen before the parser moves the sequence on: the step is the one answered.
+  f.OnReply = [&](const std::uint8_t* reply, int) {
+    if (f.WriteStep >= 1 && f.WriteStep <= model.writeList.size() && IsRefusal(model.dialect, reply)) {
+      refused.insert(f.WriteStep);
+    }
+  };
   const auto tick = f.TimerWrite->OnTimer;
   f.TimerWrite->OnTimer = [&] {
     timedOut.insert(f.WriteStep);
@@ -174,6 +196,7 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
       },
       SequenceDeadline(model.writeList.size(), *f.TimerWrite));
   f.TimerWrite->OnTimer = tick;
+  f.OnReply = nullptr;
   f.SkipWriteEntry = nullptr;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
   if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
@@ -184,12 +207,25 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
     if (step == 0 || step > model.writeList.size()) continue;
     if (const Field* field = FieldOfEntry(model.writeList[step - 1])) out.unanswered.push_back(field);
   }
+  for (unsigned step : refused) {
+    const Field* field = FieldOfEntry(model.writeList[step - 1]);
+    out.refused.emplace_back(field ? field->key : "restart");
+  }
   return out;
 }
 
 void Session::WaitForRestart() {
   const protocol::ModelInfo* model = protocol::FindModel(form_->ComboBoxModelNo->Text());
   if (model && WriteListEndsWithReset(*model)) loop_.RunFor(milliseconds(form_->TimerWrite->Interval()));
+}
+
+void Session::Settle() {
+  const ui::RichEdit& log = *form_->RichEdit1;
+  const auto end = Clock::now() + milliseconds(form_->TimerRead->Interval());
+  for (std::size_t before = log.Length() + 1; before != log.Length() && Clock::now() < end;) {
+    before = log.Length();
+    loop_.RunFor(kLateAnswers);
+  }
 }
 
 bool Session::AnswerFills(const char* control, const std::function<void()>& send) {

@@ -35,6 +35,7 @@ struct WriteOutcome {
   std::string error;
   std::vector<const Field*> written;     // sent, in the order of the list
   std::vector<const Field*> unanswered;  // sent, but no acknowledgement came before the time-out
+  std::vector<std::string> refused;      // answered with a refusal: field keys, "restart" for the reset
 };
 
 class Session {
@@ -57,6 +58,10 @@ class Session {
   // After a list that ends with the module's restart, one time-out's worth
   // of quiet before it is asked anything again.
   void WaitForRestart();
+
+  // Until nothing has arrived for a while (at most one time-out): answers
+  // to an earlier question must not pass for answers to the next.
+  void Settle();
 
   // Detection: sends `text` through the command console (after `before`, a
   // handler of the form that queues something first, if any) and waits one

@@ -23,8 +23,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // A profile's settings: its lines without comments.
 Strings Settings(const std::string& profile) {
   Strings lines;
@@ -154,7 +152,16 @@ TEST(CliWrite, AFieldLeftOutIsNotSent) {
   const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
   EXPECT_EQ(write.status, 0) << write.out << write.err;
   sim.Stop();
-  EXPECT_EQ(sim.Received(), "AT+NAME=Kiosk\r\nAT+RESET\r\n");
+  // After the questions that tell the model, and before the module is asked
+  // whether it is back from its restart.
+  const std::string received = sim.Received();
+  const std::size_t set = received.find("AT+NAME=");
+  ASSERT_NE(set, std::string::npos) << received;
+  std::string rest = received.substr(set);
+  ASSERT_TRUE(rest.starts_with("AT+NAME=Kiosk\r\nAT+RESET\r\n")) << rest;
+  rest.erase(0, std::string("AT+NAME=Kiosk\r\nAT+RESET\r\n").size());
+  while (rest.starts_with("AT\r\n")) rest.erase(0, 4);
+  EXPECT_EQ(rest, "");
 }
 
 // ---- verify ---------------------------------------------------------------

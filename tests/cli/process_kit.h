@@ -10,6 +10,7 @@
 namespace tw::test {
 
 std::string ReadWhole(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
 
 struct Ran {
   int status = -1;  // exit status; 128 + signal when killed
