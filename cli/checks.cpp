@@ -1,5 +1,7 @@
 #include "cli/checks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -37,9 +39,36 @@ std::string LoadProfile(const std::string& path, Profile& profile) {
   return {};
 }
 
+namespace {
+
+// What a port name stands for: the device, whatever links lead to it (a
+// /dev/serial/by-id/ link and its ttyUSB0; a socat link and its pts).
+struct Device {
+  bool known = false;
+  dev_t rdev = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Device& o) const {
+    return known && o.known && (rdev != 0 ? rdev == o.rdev : dev == o.dev && ino == o.ino);
+  }
+};
+
+Device DeviceOf(const std::string& port) {
+  struct stat st {};
+  if (::stat(port.c_str(), &st) != 0) return {};
+  return {true, S_ISCHR(st.st_mode) ? st.st_rdev : 0, st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
 std::string PortsDistinct(const std::vector<std::string>& ports) {
-  for (auto it = ports.begin(); it != ports.end(); ++it) {
-    if (std::find(it + 1, ports.end(), *it) != ports.end()) return *it + " is given twice";
+  std::vector<Device> devices;
+  for (const std::string& p : ports) devices.push_back(DeviceOf(p));
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    for (std::size_t j = i + 1; j < ports.size(); ++j) {
+      if (ports[i] == ports[j]) return ports[i] + " is given twice";
+      if (devices[i] == devices[j]) return ports[i] + " and " + ports[j] + " are the same port";
+    }
   }
   return {};
 }

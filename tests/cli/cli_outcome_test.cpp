@@ -158,5 +158,25 @@ TEST_P(CliVerifyUnanswered, DiffersWithNothingReadBack) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliVerifyUnanswered, testing::Values("QM-31D", "QM-32D"),
                          [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
 
+// ---- the same port under two names -----------------------------------------
+
+TEST(CliSamePort, TwoNamesOfOneDeviceAreRefusedBeforeAnythingIsSent) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=QM-31D\nname=Kiosk\n");
+  char target[256] = {};
+  ASSERT_GT(readlink(sim.Port().c_str(), target, sizeof target - 1), 0);
+  ASSERT_EQ(symlink(sim.Port().c_str(), (dir.Path() + "/alias").c_str()), 0);
+  for (const std::string& second : {dir.Path() + "/alias", std::string(target)}) {
+    SCOPED_TRACE(second);
+    const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--port", second, "--profile", dir.Path() + "/p"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(Holds(r.err, sim.Port() + " and " + second + " are the same port")) << r.err;
+  }
+  sim.Stop();
+  EXPECT_EQ(sim.Received(), "");
+}
+
 }  // namespace
 }  // namespace tw::test
