@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "cli/detect.h"
@@ -14,6 +15,12 @@ namespace tw::cli {
 namespace {
 
 using Result = PortResult::Result;
+
+// How long a module may take to restart after a write before it counts as
+// gone: a few of the window's one-second time-outs.
+constexpr std::chrono::milliseconds kRestartBound{5000};
+
+std::string Seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
 
 std::string Text(const Step& s) {
   return std::string(s.phase) + " " + std::to_string(s.number) + "/" + std::to_string(s.total) +
@@ -127,7 +134,12 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   r.refused = written.refused;
   r.error = written.error;
   if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
-  if (!r.error.empty() || !how.verify) return Finished(r, show);
+  if (!r.error.empty()) return Finished(r, show);
+  if (!how.verify) {
+    show("waiting for the module to restart");
+    if (!session.AnswersAgain(kRestartBound)) r.error = "no answer to AT after the restart, within " + Seconds(kRestartBound);
+    return Finished(r, show);
+  }
   show("waiting for the module to restart");
   session.WaitForRestart();
   const ReadOutcome back = session.ReadAll("verify", step);

@@ -60,6 +60,30 @@ bool IsRefusal(link::Dialect dialect, const std::uint8_t* reply) {
                      [&](const Refusal& r) { return r.dialect == dialect && link::StartsWith(reply, r.word); });
 }
 
+// The question every module answers "OK" to, in each dialect.
+struct Hello {
+  link::Dialect dialect;
+  const char* question;
+};
+constexpr Hello kHellos[] = {
+    {link::Dialect::Crlf, "AT\r\n"},
+    {link::Dialect::Bare, "AT"},
+};
+// A restarting module hears nothing: the question is put again this often.
+constexpr milliseconds kHelloAgain{250};
+
+// What the log shows as received (blue), in order.
+std::string ReceivedText(const ui::RichEdit& log) {
+  const std::string text = log.Text();
+  std::string received;
+  std::size_t at = 0;
+  for (const ui::RichEdit::Run& run : log.Runs()) {
+    if (run.colour == ui::clBlue) received += text.substr(at, run.length);
+    at += run.length;
+  }
+  return received;
+}
+
 Clock::time_point SequenceDeadline(std::size_t steps, const ui::Timer& timeout) {
   return Clock::now() + milliseconds(timeout.Interval()) * static_cast<int>(steps + 1) + kSequenceSlack;
 }
@@ -226,6 +250,27 @@ void Session::Settle() {
     before = log.Length();
     loop_.RunFor(kLateAnswers);
   }
+}
+
+bool Session::AnswersAgain(milliseconds bound) {
+  app::TForm1& f = *form_;
+  const protocol::ModelInfo* model = protocol::FindModel(f.ComboBoxModelNo->Text());
+  if (!model || !WriteListEndsWithReset(*model)) return true;
+  const char* question = nullptr;
+  for (const Hello& h : kHellos) {
+    if (h.dialect == model->dialect) question = h.question;
+  }
+  const auto end = Clock::now() + bound;
+  while (Clock::now() < end) {
+    f.ButtonClearMemoClick();
+    f.CheckBoxCommandHex->SetChecked(false);
+    f.MemoCommand->SetText(question);
+    f.Guard([&] { f.ButtonSendCommandClick(); });
+    Complaint();
+    const auto again = std::min(end, Clock::now() + kHelloAgain);
+    if (loop_.RunUntil([&] { return ReceivedText(*f.RichEdit1).find("OK") != std::string::npos; }, again)) return true;
+  }
+  return false;
 }
 
 bool Session::AnswerFills(const char* control, const std::function<void()>& send) {

@@ -4,6 +4,7 @@
 // session (the form's GUI thread); sessions on other threads share nothing.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ class Session {
   // After a list that ends with the module's restart, one time-out's worth
   // of quiet before it is asked anything again.
   void WaitForRestart();
+  // After a list that ends with the module's restart: a plain "AT", again
+  // and again, until the module answers it (true) or `bound` has passed.
+  // A program started next then finds the module listening.
+  bool AnswersAgain(std::chrono::milliseconds bound);
 
   // Until nothing has arrived for a while (at most one time-out): answers
   // to an earlier question must not pass for answers to the next.

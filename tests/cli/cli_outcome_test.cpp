@@ -178,5 +178,25 @@ TEST(CliSamePort, TwoNamesOfOneDeviceAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(sim.Received(), "");
 }
 
+// ---- the module is back before the program ends ----------------------------
+
+class CliWriteThenRead : public testing::TestWithParam<std::string> {};
+
+TEST_P(CliWriteThenRead, AReadStartedAtOnceFindsTheModuleAnswering) {
+  TempDir dir;
+  const std::string model = GetParam();
+  Sim sim(dir.Path(), "port", {"--model", model});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=" + model + "\nname=Next\n");
+  const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
+  ASSERT_EQ(write.status, 0) << write.out << write.err;
+  const Ran read = RunCli(dir.Path(), {"read", "--port", sim.Port(), "--model", model});
+  EXPECT_EQ(read.status, 0) << read.out << read.err;
+  EXPECT_TRUE(Holds(read.out, "\nname=Next\n")) << read.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliWriteThenRead, testing::Values("QM-31D", "QM-32D"),
+                         [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
+
 }  // namespace
 }  // namespace tw::test
