@@ -90,25 +90,6 @@ std::vector<std::string> LinkModeButtons() {
   return out;
 }
 
-// The fields a reply row fills.
-const Field* FieldOfRow(const protocol::ReplyRow& row) {
-  switch (row.rule) {
-    case protocol::Rule::Text:
-    case protocol::Rule::OneChar:
-      return TextFieldOf(row.target);
-    case protocol::Rule::Uart:
-      return FieldOfKind(FieldKind::Uart);
-    case protocol::Rule::Role:
-      return FieldOfKind(FieldKind::Role);
-    case protocol::Rule::LinkMode:
-      return FieldOfKind(FieldKind::LinkMode);
-    case protocol::Rule::Led:
-      return FieldOfKind(FieldKind::Led);
-    case protocol::Rule::None:
-      return nullptr;
-  }
-  return nullptr;
-}
 
 // A query's answers begin with "+", its key and ":", or, for a query that
 // asks for a numbered set, the key, a number and ":".
@@ -194,6 +175,25 @@ const ModelFields& FieldsOf(const protocol::ModelInfo& model) {
     if (m.model == &model) return m;
   }
   return all.front();  // every model is in the catalogue
+}
+
+const Field* FieldOfRow(const protocol::ReplyRow& row) {
+  switch (row.rule) {
+    case protocol::Rule::Text:
+    case protocol::Rule::OneChar:
+      return TextFieldOf(row.target);
+    case protocol::Rule::Uart:
+      return FieldOfKind(FieldKind::Uart);
+    case protocol::Rule::Role:
+      return FieldOfKind(FieldKind::Role);
+    case protocol::Rule::LinkMode:
+      return FieldOfKind(FieldKind::LinkMode);
+    case protocol::Rule::Led:
+      return FieldOfKind(FieldKind::Led);
+    case protocol::Rule::None:
+      return nullptr;
+  }
+  return nullptr;
 }
 
 const Field* FieldOfEntry(const protocol::WriteEntry& entry) {

@@ -69,6 +69,8 @@ const std::vector<std::string>& ChoiceButtons(const Field& field);
 
 // The field a write-all entry sets; null for one that sets none (the reset).
 const Field* FieldOfEntry(const protocol::WriteEntry& entry);
+// The field a reply row fills; null for an acknowledgement.
+const Field* FieldOfRow(const protocol::ReplyRow& row);
 // The fields that the answers to a read-all query fill: VX-15's one bind
 // query fills five.
 std::vector<const Field*> FieldsOfQuery(const protocol::ModelInfo& model, std::string_view query);

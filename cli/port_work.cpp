@@ -58,17 +58,28 @@ void Compare(const Profile& profile, const ReadOutcome& back, PortResult& r) {
   if (!r.differences.empty()) r.result = Result::Differs;
 }
 
-// The profile of what was read. What could not go back into a module as it
-// stands (an answer with a line break, a value its write-all cannot send)
-// is kept as a comment, so the profile always writes.
+// The profile of what was read. What could not go back into the module as
+// it stands (an answer longer than a reply carries, one with a line break
+// or bytes that are no GBK text, a value its write-all cannot send) is said
+// in a comment instead, so the profile writes back unchanged.
 std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port, int baud, const ReadOutcome& read) {
   const ModelFields& fields = FieldsOf(model);
   std::vector<std::string> notes = {"read by tarnwick-cli from " + port + " at " + std::to_string(baud) + " Bd"};
   std::vector<std::pair<const Field*, std::string>> kept;
   for (const auto& [field, value] : read.values) {
     const std::string key = field->key;
+    const auto cut = std::find_if(read.cut.begin(), read.cut.end(), [&](const auto& c) { return c.first == field; });
+    if (cut != read.cut.end()) {
+      notes.push_back(key + ": the answer is " + std::to_string(cut->second) + " bytes long and only its first " +
+                      std::to_string(protocol::kValueMax) + " are kept; left out");
+      continue;
+    }
     if (value.find_first_of("\r\n") != std::string::npos) {
       notes.push_back(key + ": the answer holds a line break; left out");
+      continue;
+    }
+    if (std::string utf8; !Utf8FromGbkStrict(value, utf8)) {
+      notes.push_back(key + ": the answer is not GBK text (" + Shown(utf8) + " and then a byte that is none); left out");
       continue;
     }
     if (fields.Writes(*field)) {

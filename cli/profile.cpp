@@ -60,27 +60,35 @@ const Setting* Profile::Find(const Field& field) const {
   return nullptr;
 }
 
-bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
+namespace {
+
+bool ConvertStrict(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  gbk.clear();
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
+  out.clear();
+  char* next = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
   bool ok = true;
   while (inLeft > 0) {
     char buffer[256];
-    char* out = buffer;
+    char* end = buffer;
     std::size_t room = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &inLeft, &out, &room);
-    gbk.append(buffer, static_cast<std::size_t>(out - buffer));
+    const std::size_t r = iconv(cd, &next, &inLeft, &end, &room);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      ok = false;  // EILSEQ: no GBK for it, or no UTF-8; EINVAL: cut short
+      ok = false;  // EILSEQ: not text of the source, or none in the target; EINVAL: cut short
       break;
     }
   }
   iconv_close(cd);
   return ok;
 }
+
+}  // namespace
+
+bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) { return ConvertStrict("GBK", "UTF-8", utf8, gbk); }
+
+bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8) { return ConvertStrict("UTF-8", "GBK", gbk, utf8); }
 
 bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
   out = Profile{};
@@ -129,15 +137,21 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
 std::string FormatProfile(const protocol::ModelInfo& model, const std::vector<std::pair<const Field*, std::string>>& values,
                           const std::vector<std::string>& notes) {
   const ModelFields& fields = FieldsOf(model);
+  // The same conversion write takes the text back with; a comment has no
+  // such need, but must stay one line.
+  auto utf8 = [](const std::string& gbk) {
+    std::string text;
+    return Utf8FromGbkStrict(gbk, text) ? text : ui::Utf8FromGbk(gbk);
+  };
   std::string text;
-  for (const std::string& n : notes) text += "# " + n + "\n";
+  for (const std::string& n : notes) text += "# " + Shown(n) + "\n";
   // What cannot be written back stays for the record, where it is harmless.
   for (const auto& [field, value] : values) {
-    if (!fields.Writes(*field)) text += std::string("# ") + field->key + "=" + ui::Utf8FromGbk(value) + "\n";
+    if (!fields.Writes(*field)) text += std::string("# ") + field->key + "=" + Shown(utf8(value)) + "\n";
   }
   text += std::string("model=") + model.name + "\n";
   for (const auto& [field, value] : values) {
-    if (fields.Writes(*field)) text += std::string(field->key) + "=" + ui::Utf8FromGbk(value) + "\n";
+    if (fields.Writes(*field)) text += std::string(field->key) + "=" + utf8(value) + "\n";
   }
   return text;
 }

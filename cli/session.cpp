@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <set>
 
 #include "platform/ui/gbk.h"
@@ -144,6 +145,16 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   for (const Field* field : fields.readable) ClearInForm(f, *field);
 
   std::set<unsigned> timedOut;
+  // Matched as the parser matches, the first row whose keyword begins it.
+  f.OnReply = [&](const std::uint8_t* reply, int n) {
+    for (const protocol::ReplyRow& row : protocol::ReplyTable(model->dialect)) {
+      if (!link::StartsWith(reply, row.keyword)) continue;
+      const std::size_t length = static_cast<std::size_t>(n) - std::strlen(row.keyword);
+      const Field* field = FieldOfRow(row);
+      if (row.rule == protocol::Rule::Text && field && length > protocol::kValueMax) out.cut.emplace_back(field, length);
+      return;
+    }
+  };
   const auto tick = f.TimerRead->OnTimer;
   f.TimerRead->OnTimer = [&] {
     timedOut.insert(f.ReadStep);
@@ -163,8 +174,12 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   f.TimerRead->OnTimer = tick;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
   if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
-  if (!out.error.empty()) return out;
+  if (!out.error.empty()) {
+    f.OnReply = nullptr;
+    return out;
+  }
   loop_.RunFor(kLateAnswers);
+  f.OnReply = nullptr;
 
   const std::vector<const Field*> answered = Answered(*model, timedOut);
   for (const Field* field : fields.readable) {

@@ -30,6 +30,9 @@ struct ReadOutcome {
   std::string error;  // the sequence could not run at all
   std::vector<std::pair<const Field*, std::string>> values;  // answered, in Fields() order, GBK
   std::vector<const Field*> unanswered;
+  // Answers longer than the form keeps of a value: the field and the
+  // answer's own length. The value in `values` is the part kept.
+  std::vector<std::pair<const Field*, std::size_t>> cut;
 };
 
 struct WriteOutcome {

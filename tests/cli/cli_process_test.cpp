@@ -131,6 +131,45 @@ TEST(CliRoundTripQm32, WritesEveryFieldAndCannotBeRead) {
   EXPECT_EQ(StateValue(state, "parity"), "E");
 }
 
+// A name the profile cannot carry as the module holds it: read says so in
+// a comment, and what it wrote is a profile write takes back.
+struct OddNameCase {
+  std::string name;
+  std::string stored;  // the module's name, GBK
+  std::string note;
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CliReadOddName : public testing::TestWithParam<OddNameCase> {};
+
+TEST_P(CliReadOddName, IsLeftOutWithWhyAndTheProfileWritesBack) {
+  const OddNameCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir.Path() + "/a.state", "name=" + c.stored + "\n");
+  Sim a(dir.Path(), "a", {"--model", "QM-31", "--state", dir.Path() + "/a.state"});
+  Sim b(dir.Path(), "b", {"--model", "QM-31"});
+  ASSERT_TRUE(a.Started() && b.Started());
+  const std::string profile = dir.Path() + "/p";
+  const Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", "QM-31", "-o", profile});
+  EXPECT_EQ(read.status, 0) << read.out << read.err;
+  const std::string text = ReadWhole(profile);
+  EXPECT_NE(text.find("# name: " + c.note), std::string::npos) << text;
+  for (const std::string& line : Settings(text)) EXPECT_FALSE(line.starts_with("name=")) << line;
+  const Ran write = RunCli(dir.Path(), {"write", "--port", b.Port(), "--profile", profile, "--verify"});
+  EXPECT_EQ(write.status, 0) << write.out << write.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliReadOddName,
+    testing::Values(OddNameCase{"ByteThatIsNoGbk", "Kio\xFFsk", "the answer is not GBK text (Kio and then a byte"},
+                    // 25 characters of two bytes: the 49 kept end inside the last.
+                    OddNameCase{"CutInsideACharacter", Gbk("蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝"),
+                                "the answer is 50 bytes long and only its first 49 are kept"},
+                    OddNameCase{"LongerThanAnAnswerCarries", std::string(60, 'n'),
+                                "the answer is 60 bytes long and only its first 49 are kept"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CliRead, WithoutAFileThePofileGoesToStandardOutputAndTheSummaryBeside) {
   TempDir dir;
   Sim sim(dir.Path(), "port", {"--model", "VX-15"});
