@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "cli/checks.h"
 #include "cli/detect.h"
 #include "cli/port_work.h"
+#include "cli/stop.h"
 
 namespace tw::cli {
 namespace {
@@ -34,7 +36,9 @@ void Report(const std::vector<PortResult>& results, bool json, std::FILE* out) {
   for (const PortResult& r : results) PrintJson(out, r);
 }
 
+// A stop signal's own status, as a shell gives a program the signal ended.
 int ExitStatus(const std::vector<PortResult>& results) {
+  if (const int signal = StopSignal()) return 128 + signal;
   for (const PortResult& r : results) {
     if (r.result != Result::Ok) return kFailed;
   }
@@ -82,9 +86,10 @@ int Write(const Options& o) {
   if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
   if (std::string why = PortsDistinct(o.ports); !why.empty()) return BadInput(why);
   if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
-  const std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
+  std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
     return WriteOne(port, profile, {.baud = o.baud, .verify = o.verify, .force = o.force}, show);
   });
+  for (PortResult& r : results) r.model = profile.model->name;  // also for a port a stop kept from beginning
   Report(results, o.json, stdout);
   return ExitStatus(results);
 }
@@ -101,6 +106,10 @@ int DetectModule(const Options& o) {
     ProgressBoard board(o.ports, stderr, ::isatty(::fileno(stderr)) == 1);
     Session session(o.ports.front());
     d = Detect(session, rates, [&board](const std::string& text) { board.Show(0, text); });
+  }
+  if (const int signal = StopSignal()) {
+    Say(std::string("stopped by SIG") + sigabbrev_np(signal));
+    return 128 + signal;
   }
   std::string models;  // more than one only if the answers could not tell them apart
   for (const ModelInfo* m : d.models) models += (models.empty() ? "" : "|") + std::string(m->name);

@@ -56,6 +56,8 @@ const char* ResultName(PortResult::Result r) {
       return "refused";
     case PortResult::Result::Mismatch:
       return "mismatch";
+    case PortResult::Result::Stopped:
+      return "stopped";
   }
   return "";
 }

@@ -1,5 +1,6 @@
 #include "cli/port_work.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "cli/detect.h"
 #include "cli/session.h"
+#include "cli/stop.h"
 #include "platform/ui/gbk.h"
 
 namespace tw::cli {
@@ -27,7 +29,14 @@ std::string Text(const Step& s) {
          (s.field.empty() ? "" : " " + s.field);
 }
 
+std::string StoppedBy(int signal) { return std::string("stopped by SIG") + sigabbrev_np(signal); }
+
 PortResult Finished(PortResult r, const Show& show) {
+  // A stop ends whatever wait the port was in, and that wait's end is the error.
+  if (StopSignal() != 0 && !r.error.empty()) {
+    r.result = Result::Stopped;
+    r.error = StoppedBy(StopSignal()) + " before the end";
+  }
   if (r.result == Result::Ok && (!r.error.empty() || !r.unanswered.empty())) r.result = Result::Failed;
   // What was read back outweighs what the module said when it was set.
   if (r.result == Result::Ok && !r.refused.empty()) r.result = Result::Refused;
@@ -179,6 +188,11 @@ std::vector<PortResult> RunOnPorts(const std::vector<std::string>& ports, int jo
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next++) < ports.size();) {
+      if (StopSignal() != 0) {
+        results[i] = {.port = ports[i], .result = Result::Stopped, .error = StoppedBy(StopSignal()) + " before it began"};
+        board.Show(i, ResultName(Result::Stopped));
+        continue;
+      }
       results[i] = work(ports[i], [&board, i](const std::string& text) { board.Show(i, text); });
     }
   };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "cli/stop.h"
 #include "platform/ui/gbk.h"
 
 namespace tw::cli {
@@ -91,7 +92,7 @@ Clock::time_point SequenceDeadline(std::size_t steps, const ui::Timer& timeout) 
 
 }  // namespace
 
-Session::Session(std::string port) : port_(std::move(port)) {
+Session::Session(std::string port) : port_(std::move(port)), stop_([this] { loop_.Post([] {}); }) {
   form_ = std::make_unique<app::TForm1>(app::Environment{
       .postToGui = [this](std::function<void()> fn) { loop_.Post(std::move(fn)); },
       .listPorts = [this] { return std::vector<std::string>{port_}; },
@@ -110,6 +111,14 @@ Session::~Session() {
   if (form_->PortOpen()) form_->Guard([this] { form_->ButtonOpenPortClick(); });
   loop_.Detach();
   form_.reset();  // ends the link worker; what it posted last is dropped with the loop
+}
+
+bool Session::Run(const std::function<bool()>& done, platform::EventLoop::Clock::time_point deadline) {
+  return loop_.RunUntil([&] { return StopSignal() != 0 || done(); }, deadline) && StopSignal() == 0;
+}
+
+void Session::Pause(platform::EventLoop::Clock::duration span) {
+  loop_.RunUntil([] { return StopSignal() != 0; }, Clock::now() + span);
 }
 
 std::string Session::Complaint() {
@@ -162,7 +171,7 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   };
   f.Guard([&] { f.ButtonReadAllInfoClick(); });
   unsigned shown = 0;
-  const bool ended = loop_.RunUntil(
+  const bool ended = Run(
       [&] {
         if (f.ReadStep != app::TForm1::kIdle && f.ReadStep != shown) {
           shown = f.ReadStep;
@@ -178,7 +187,7 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
     f.OnReply = nullptr;
     return out;
   }
-  loop_.RunFor(kLateAnswers);
+  Pause(kLateAnswers);
   f.OnReply = nullptr;
 
   const std::vector<const Field*> answered = Answered(*model, timedOut);
@@ -224,7 +233,7 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
   };
   f.Guard([&] { f.ButtonWriteAllInfoClick(); });
   unsigned shown = 0;
-  const bool ended = loop_.RunUntil(
+  const bool ended = Run(
       [&] {
         if (f.WriteStep != app::TForm1::kIdle && f.WriteStep != shown) {
           shown = f.WriteStep;
@@ -255,7 +264,7 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
 
 void Session::WaitForRestart() {
   const protocol::ModelInfo* model = protocol::FindModel(form_->ComboBoxModelNo->Text());
-  if (model && WriteListEndsWithReset(*model)) loop_.RunFor(milliseconds(form_->TimerWrite->Interval()));
+  if (model && WriteListEndsWithReset(*model)) Pause(milliseconds(form_->TimerWrite->Interval()));
 }
 
 void Session::Settle() {
@@ -263,7 +272,7 @@ void Session::Settle() {
   const auto end = Clock::now() + milliseconds(form_->TimerRead->Interval());
   for (std::size_t before = log.Length() + 1; before != log.Length() && Clock::now() < end;) {
     before = log.Length();
-    loop_.RunFor(kLateAnswers);
+    Pause(kLateAnswers);
   }
 }
 
@@ -276,14 +285,14 @@ bool Session::AnswersAgain(milliseconds bound) {
     if (h.dialect == model->dialect) question = h.question;
   }
   const auto end = Clock::now() + bound;
-  while (Clock::now() < end) {
+  while (Clock::now() < end && StopSignal() == 0) {
     f.ButtonClearMemoClick();
     f.CheckBoxCommandHex->SetChecked(false);
     f.MemoCommand->SetText(question);
     f.Guard([&] { f.ButtonSendCommandClick(); });
     Complaint();
     const auto again = std::min(end, Clock::now() + kHelloAgain);
-    if (loop_.RunUntil([&] { return ReceivedText(*f.RichEdit1).find("OK") != std::string::npos; }, again)) return true;
+    if (Run([&] { return ReceivedText(*f.RichEdit1).find("OK") != std::string::npos; }, again)) return true;
   }
   return false;
 }
@@ -296,7 +305,7 @@ bool Session::AnswerFills(const char* control, const std::function<void()>& send
   const std::string unanswered(protocol::kValueMax + 1, '?');
   ui::Control* target = form_->Find(control);
   target->SetText(unanswered);
-  const bool answered = loop_.RunUntil([&] { return target->Text() != unanswered; },
+  const bool answered = Run([&] { return target->Text() != unanswered; },
                                        Clock::now() + milliseconds(form_->TimerRead->Interval()));
   Complaint();
   return answered;

@@ -1,14 +1,18 @@
 // What a script sees of a write that does not go as planned, with the real
 // tarnwick-cli against real simulators: a module that refuses, a module of
 // another model, a field never read back, the same port under two names.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
+#include "platform/uucp_lock.h"
 #include "process_kit.h"
 
 namespace tw::test {
@@ -197,6 +201,47 @@ TEST_P(CliWriteThenRead, AReadStartedAtOnceFindsTheModuleAnswering) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliWriteThenRead, testing::Values("QM-31D", "QM-32D"),
                          [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
+
+// ---- a stop signal ----------------------------------------------------------
+
+struct StopCase {
+  int signal;
+  const char* name;
+};
+
+class CliStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CliStop, ClosesThePortsRemovesTheLocksAndSaysWhatDidNotFinish) {
+  TempDir dir;
+  Sim a(dir.Path(), "a", {"--model", "VX-15"});
+  Sim b(dir.Path(), "b", {"--model", "VX-15"});
+  ASSERT_TRUE(a.Started() && b.Started());
+  WriteFile(dir.Path() + "/p", "model=VX-15\nname=Stop\n");
+  const std::string lock = platform::DefaultLockDirectories().front() + "/" + platform::UucpLockName(a.Port());
+  Cli cli(dir.Path(), {"write", "--port", a.Port(), "--port", b.Port(), "--profile", dir.Path() + "/p", "--verify",
+                       "--jobs", "1"});
+  // Once the first port's module is being asked what it is, and its lock is held.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!(Holds(cli.ErrSoFar(), a.Port() + ": identify") && access(lock.c_str(), F_OK) == 0) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(access(lock.c_str(), F_OK), 0) << lock << "\n" << cli.ErrSoFar();
+  cli.Signal(GetParam().signal);
+  const Ran r = cli.Wait();
+  EXPECT_EQ(r.status, 128 + GetParam().signal) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, a.Port() + "  VX-15  stopped\n")) << r.out;
+  EXPECT_TRUE(Holds(r.out, b.Port() + "  VX-15  stopped\n")) << r.out;
+  EXPECT_TRUE(Holds(r.out, a.Port() + ": stopped by " + GetParam().name + " before the end\n")) << r.out;
+  EXPECT_TRUE(Holds(r.out, b.Port() + ": stopped by " + GetParam().name + " before it began\n")) << r.out;
+  EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock;
+  // The port is free for the next program.
+  const Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", "VX-15"});
+  EXPECT_EQ(read.status, 0) << read.out << read.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliStop, testing::Values(StopCase{SIGINT, "SIGINT"}, StopCase{SIGTERM, "SIGTERM"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tw::test

@@ -77,6 +77,10 @@ Ran Cli::Wait() {
   return r;
 }
 
+void Cli::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 Ran RunCli(const std::string& dir, const std::vector<std::string>& args) { return Cli(dir, args).Wait(); }
 
 Sim::Sim(const std::string& dir, const std::string& name, const std::vector<std::string>& args) {

@@ -25,6 +25,9 @@ class Cli {
   Cli(const Cli&) = delete;
   Cli& operator=(const Cli&) = delete;
   Ran Wait();
+  void Signal(int signal);
+  // What it has said on standard error so far.
+  std::string ErrSoFar() const { return ReadWhole(err_); }
 
  private:
   pid_t pid_ = -1;
