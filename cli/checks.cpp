@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -30,10 +32,16 @@ std::string RateListed(int baud) {
 }
 
 std::string LoadProfile(const std::string& path, Profile& profile) {
+  // A directory opens as a file and reads as nothing; that is no profile
+  // without a model= line.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return path + " is a directory; --profile takes a profile file";
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the profile " + path;
+  if (!in) return "cannot read the profile " + path + ": " + std::strerror(errno);
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) return "cannot read the profile " + path;
   std::string error;
   if (!ParseProfile(text.str(), profile, error)) return path + ": " + error;
   return {};
@@ -78,6 +86,12 @@ std::vector<std::string> PortsThatWillNotOpen(const std::vector<std::string>& po
   for (const std::string& port : ports) {
     platform::SerialPort probe;
     if (probe.Open(port)) continue;
+    // The window's words point at its port list; here the name was typed.
+    if (probe.LastOpenFailure().cause == platform::OpenFailure::Cause::kVanished) {
+      refusals.push_back(port + " is not there any more, or never was: no device answers to that name. "
+                                "Plug it in, or check the name (ls /dev/serial/by-id).");
+      continue;
+    }
     const std::string why = app::OpenFailureText(port, probe.LastOpenFailure(), app::Language::English);
     refusals.push_back(why.empty() ? port + " could not be opened" : ui::Utf8FromGbk(why));
   }

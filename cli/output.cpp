@@ -152,4 +152,8 @@ void PrintJson(std::FILE* out, const PortResult& r) {
                JsonList(r.unanswered).c_str(), r.profile.empty() ? "null" : JsonString(r.profile).c_str());
 }
 
+void PrintJsonError(std::FILE* out, const std::string& why) {
+  std::fprintf(out, "{\"error\":%s}\n", JsonString(why).c_str());
+}
+
 }  // namespace tw::cli

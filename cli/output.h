@@ -59,7 +59,10 @@ const char* ResultName(PortResult::Result r);
 // Port, model, result and the fields it is about (those that differ, or
 // that were refused); failures say why below the table.
 void PrintSummary(std::FILE* out, const std::vector<PortResult>& results);
+// One JSON object a line (JSON Lines): a script may read each as it comes.
 void PrintJson(std::FILE* out, const PortResult& result);
+// Why nothing was done (bad usage or input), as {"error": ...}.
+void PrintJsonError(std::FILE* out, const std::string& why);
 
 // The words with a blank between each two.
 std::string Joined(const std::vector<std::string>& words);

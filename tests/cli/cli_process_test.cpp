@@ -354,8 +354,49 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ControlCharacterInAValue", {"write", "--port", "{port}", "--profile", "{dir}/injected"},
                 "injected: line 2: name holds a control character (\\x0D)"},
         BadCase{"ValueNotInItsFieldsForm", {"write", "--port", "{port}", "--profile", "{dir}/class"},
-                "class: line 3: class 'zz' is not hex digits"}),
+                "class: line 3: class 'zz' is not hex digits"},
+        BadCase{"ProfileIsADirectory", {"write", "--port", "{port}", "--profile", "{dir}"},
+                "is a directory; --profile takes a profile file"},
+        // The name was typed, not picked from the window's list.
+        BadCase{"NoSuchPortSaysWhatToDo", {"read", "--port", "{dir}/none", "--model", "VX-15"},
+                "/none is not there any more, or never was: no device answers to that name. Plug it in, or check the "
+                "name (ls /dev/serial/by-id)."}),
     [](const auto& info) { return info.param.name; });
+
+// With --json a script reading standard output alone still learns why.
+TEST(CliBadInputJson, EachErrorIsAJsonObjectOnStandardOutput) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/good", "model=QM-31D\nname=Kiosk\n");
+  const std::vector<std::pair<Strings, std::string>> cases = {
+      {{"write", "--port", dir.Path() + "/none", "--profile", dir.Path() + "/good", "--json"},
+       "{\"error\":\"" + dir.Path() + "/none is not there any more"},
+      {{"write", "--port", dir.Path() + "/none", "--profile", dir.Path(), "--json"},
+       "{\"error\":\"" + dir.Path() + " is a directory; --profile takes a profile file\"}\n"},
+      {{"write", "--json", "--prot", "x"}, "{\"error\":\"'write' takes no option --prot\"}\n"},
+      {{"read", "--port", "x", "--model", "QM-32", "--json"}, "{\"error\":\"QM-32 has no read-all: it cannot be read\"}\n"},
+  };
+  for (const auto& [args, json] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    const Ran r = RunCli(dir.Path(), args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.starts_with(json)) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+}
+
+TEST(CliHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  TempDir dir;
+  for (const std::string option : {"--help", "-h"}) {
+    const Ran r = RunCli(dir.Path(), {option});
+    EXPECT_EQ(r.status, 0) << option;
+    EXPECT_TRUE(r.out.starts_with("usage: tarnwick-cli read")) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const Ran r = RunCli(dir.Path(), {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("tarnwick-cli ") && r.out.ends_with("\n") && r.out.size() > 16) << r.out;
+  EXPECT_EQ(r.err, "");
+}
 
 TEST(CliBadInputPort, APortAnotherProgramHoldsIsRefusedWithWhy) {
   TempDir dir;
