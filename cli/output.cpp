@@ -13,6 +13,12 @@ ProgressBoard::ProgressBoard(std::vector<std::string> ports, std::FILE* out, boo
   if (!inPlace_) return;
   winsize size{};
   if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0) columns_ = size.ws_col;
+  // A block taller than the terminal scrolls its top away, and moving up
+  // to a line that is gone draws over another: plain lines then.
+  if (size.ws_row > 0 && ports_.size() >= size.ws_row) {
+    inPlace_ = false;
+    return;
+  }
   for (const std::string& p : ports_) std::fprintf(out_, "%-*s  waiting\n", int(width_), p.c_str());
   std::fflush(out_);
 }

@@ -12,7 +12,8 @@ namespace tw::cli {
 
 // One line per port. On a terminal the lines stand as a block that is
 // rewritten in place (each cut to the terminal's width, so none wraps and
-// shifts the block); otherwise each change is a line of its own.
+// shifts the block); otherwise, and when the block would not fit the
+// terminal's height, each change is a line of its own.
 class ProgressBoard {
  public:
   ProgressBoard(std::vector<std::string> ports, std::FILE* out, bool inPlace);
