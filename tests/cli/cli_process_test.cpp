@@ -293,6 +293,53 @@ TEST(CliParallel, EightModulesWrittenAndVerifiedAtOnce) {
   }
 }
 
+// When a module heard its first and its last byte, in ms of the day, from
+// its trace ("hh:mm:ss.mmm RX ...").
+std::pair<long, long> HeardBetween(const std::string& trace) {
+  std::pair<long, long> span{-1, -1};
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 16 || line.compare(12, 4, " RX ") != 0) continue;
+    const long ms = ((std::stol(line.substr(0, 2)) * 60 + std::stol(line.substr(3, 2))) * 60 + std::stol(line.substr(6, 2))) * 1000 +
+                    std::stol(line.substr(9, 3));
+    if (span.first < 0) span.first = ms;
+    span.second = ms;
+  }
+  return span;
+}
+
+TEST(CliParallel, FewerJobsThanPortsWorksThatManyAtATimeAndEveryPort) {
+  TempDir dir;
+  constexpr int kPorts = 5, kJobs = 2;
+  std::vector<std::unique_ptr<Sim>> sims;
+  Strings args = {"write", "--profile", dir.Path() + "/p", "--jobs", std::to_string(kJobs), "--json"};
+  for (int i = 0; i < kPorts; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    sims.push_back(std::make_unique<Sim>(dir.Path(), name, Strings{"--model", "QM-31D", "--trace"}));
+    ASSERT_TRUE(sims.back()->Started());
+    args.insert(args.end(), {"--port", sims.back()->Port()});
+  }
+  WriteFile(dir.Path() + "/p", "model=QM-31D\nname=Jobs\n");
+  const Ran r = RunCli(dir.Path(), args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kPorts) << r.out;
+  for (const auto& sim : sims) EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() + "\",\"model\":\"QM-31D\",\"module\":\"QM-31D\",\"result\":\"ok\""), std::string::npos) << r.out;
+  // From each module's first byte to its last, at most kJobs were being worked.
+  std::vector<std::pair<long, long>> spans;
+  for (const auto& sim : sims) {
+    sim->Stop();
+    spans.push_back(HeardBetween(sim->Trace()));
+    ASSERT_GE(spans.back().first, 0) << sim->Trace();
+  }
+  int most = 0;
+  for (const auto& [start, end] : spans) {
+    int at = 0;
+    for (const auto& [otherStart, otherEnd] : spans) at += otherStart <= start && start <= otherEnd;
+    most = std::max(most, at);
+  }
+  EXPECT_EQ(most, kJobs);
+}
+
 // ---- bad input: a clear error, exit status 2, and nothing sent -------------
 
 struct BadCase {
