@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "cli/fields.h"
+
 namespace tw::cli {
 
 ProgressBoard::ProgressBoard(std::vector<std::string> ports, std::FILE* out, bool inPlace)
@@ -92,11 +94,12 @@ void PrintSummary(std::FILE* out, const std::vector<PortResult>& results) {
     row(r.port, r.model, ResultName(r.result), Joined(fields));
   }
   for (const PortResult& r : results) {
-    if (!r.error.empty()) std::fprintf(out, "%s: %s\n", r.port.c_str(), r.error.c_str());
+    // What a module answered may hold anything; the terminal gets no control character.
+    if (!r.error.empty()) std::fprintf(out, "%s: %s\n", r.port.c_str(), Shown(r.error).c_str());
     if (!r.refused.empty()) std::fprintf(out, "%s: refused by the module: %s\n", r.port.c_str(), Joined(r.refused).c_str());
     for (const Difference& d : r.differences) {
-      const std::string back = d.answered ? "read back " + d.read : "no answer when read back";
-      std::fprintf(out, "%s: %s: wrote %s, %s\n", r.port.c_str(), d.field.c_str(), d.wrote.c_str(), back.c_str());
+      const std::string back = d.answered ? "read back " + Shown(d.read) : "no answer when read back";
+      std::fprintf(out, "%s: %s: wrote %s, %s\n", r.port.c_str(), d.field.c_str(), Shown(d.wrote).c_str(), back.c_str());
     }
     if (!r.unanswered.empty()) {
       std::string fields;

@@ -135,7 +135,7 @@ bool Identify(Session& session, const Profile& profile, int baud, PortResult& r,
   if (std::find(d.models.begin(), d.models.end(), profile.model) == d.models.end()) {
     r.error = "the module is a " + r.module + ", the profile is for " + profile.model->name + "; nothing was written";
   } else {
-    r.error = "the module's answers do not tell " + r.module + " apart; --force writes it as " + profile.model->name;
+    r.error = "the module's answers fit " + r.module + " alike; --force writes it as " + profile.model->name;
   }
   return false;
 }

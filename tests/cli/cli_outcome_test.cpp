@@ -162,6 +162,19 @@ TEST_P(CliVerifyUnanswered, DiffersWithNothingReadBack) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliVerifyUnanswered, testing::Values("QM-31D", "QM-32D"),
                          [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
 
+// A module's answer reaches the terminal without its control characters.
+TEST(CliVerifyTerminal, AnAnswerHoldingAnEscapeIsShownEscaped) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/m.state", "name=Ki\x1b[2Jsk\n");
+  Sim sim(dir.Path(), "port", {"--model", "QM-31", "--refuse", "--state", dir.Path() + "/m.state"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=QM-31\nname=Kiosk\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--verify"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, ": name: wrote Kiosk, read back Ki\\x1B[2Jsk\n")) << r.out;
+  EXPECT_FALSE(Holds(r.out, "\x1b")) << r.out;
+}
+
 // ---- the same port under two names -----------------------------------------
 
 TEST(CliSamePort, TwoNamesOfOneDeviceAreRefusedBeforeAnythingIsSent) {
