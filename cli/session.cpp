@@ -139,7 +139,13 @@ bool Session::Open(const protocol::ModelInfo& model, int baud, std::string& erro
     return false;
   }
   form_->Guard([this] { form_->ButtonOpenPortClick(); });
-  if (form_->PortOpen()) return true;
+  if (form_->PortOpen()) {
+    // What the module said to the program before us (an answer to a question
+    // it was stopped after) waits on the port, and must not pass for an
+    // answer to our first question.
+    Settle();
+    return true;
+  }
   error = Complaint();
   if (error.empty()) error = port_ + " could not be opened";
   return false;

@@ -51,7 +51,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // The model and the rate chosen as a person chooses them, then the port
-  // button. False, with what the form or the port said, when it did not open.
+  // button, then quiet on the line. False, with what the form or the port
+  // said, when it did not open.
   bool Open(const protocol::ModelInfo& model, int baud, std::string& error);
   // Another model or rate on the open port (detection tries them in turn).
   void SelectModel(const protocol::ModelInfo& model);

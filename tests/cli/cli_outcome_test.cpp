@@ -248,9 +248,11 @@ TEST_P(CliStop, ClosesThePortsRemovesTheLocksAndSaysWhatDidNotFinish) {
   EXPECT_TRUE(Holds(r.out, a.Port() + ": stopped by " + GetParam().name + " before the end\n")) << r.out;
   EXPECT_TRUE(Holds(r.out, b.Port() + ": stopped by " + GetParam().name + " before it began\n")) << r.out;
   EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock;
-  // The port is free for the next program.
-  const Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", "VX-15"});
-  EXPECT_EQ(read.status, 0) << read.out << read.err;
+  // The port is free for the next program. (A question cut short may still
+  // sit in the module's line; detect ends such a line before it asks.)
+  const Ran detect = RunCli(dir.Path(), {"detect", "--port", a.Port(), "--baud", "9600"});
+  EXPECT_EQ(detect.status, 0) << detect.out << detect.err;
+  EXPECT_EQ(detect.out, "baud=9600 model=VX-15 dialect=CRLF\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliStop, testing::Values(StopCase{SIGINT, "SIGINT"}, StopCase{SIGTERM, "SIGTERM"}),
