@@ -1,6 +1,10 @@
 #include "cli/checks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -28,18 +32,51 @@ std::string RateListed(int baud) {
 }
 
 std::string LoadProfile(const std::string& path, Profile& profile) {
+  // A directory opens as a file and reads as nothing; that is no profile
+  // without a model= line.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return path + " is a directory; --profile takes a profile file";
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the profile " + path;
+  if (!in) return "cannot read the profile " + path + ": " + std::strerror(errno);
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) return "cannot read the profile " + path;
   std::string error;
   if (!ParseProfile(text.str(), profile, error)) return path + ": " + error;
   return {};
 }
 
+namespace {
+
+// What a port name stands for: the device, whatever links lead to it (a
+// /dev/serial/by-id/ link and its ttyUSB0; a socat link and its pts).
+struct Device {
+  bool known = false;
+  dev_t rdev = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Device& o) const {
+    return known && o.known && (rdev != 0 ? rdev == o.rdev : dev == o.dev && ino == o.ino);
+  }
+};
+
+Device DeviceOf(const std::string& port) {
+  struct stat st {};
+  if (::stat(port.c_str(), &st) != 0) return {};
+  return {true, S_ISCHR(st.st_mode) ? st.st_rdev : 0, st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
 std::string PortsDistinct(const std::vector<std::string>& ports) {
-  for (auto it = ports.begin(); it != ports.end(); ++it) {
-    if (std::find(it + 1, ports.end(), *it) != ports.end()) return *it + " is given twice";
+  std::vector<Device> devices;
+  for (const std::string& p : ports) devices.push_back(DeviceOf(p));
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    for (std::size_t j = i + 1; j < ports.size(); ++j) {
+      if (ports[i] == ports[j]) return ports[i] + " is given twice";
+      if (devices[i] == devices[j]) return ports[i] + " and " + ports[j] + " are the same port";
+    }
   }
   return {};
 }
@@ -49,6 +86,12 @@ std::vector<std::string> PortsThatWillNotOpen(const std::vector<std::string>& po
   for (const std::string& port : ports) {
     platform::SerialPort probe;
     if (probe.Open(port)) continue;
+    // The window's words point at its port list; here the name was typed.
+    if (probe.LastOpenFailure().cause == platform::OpenFailure::Cause::kVanished) {
+      refusals.push_back(port + " is not there any more, or never was: no device answers to that name. "
+                                "Plug it in, or check the name (ls /dev/serial/by-id).");
+      continue;
+    }
     const std::string why = app::OpenFailureText(port, probe.LastOpenFailure(), app::Language::English);
     refusals.push_back(why.empty() ? port + " could not be opened" : ui::Utf8FromGbk(why));
   }

@@ -1,13 +1,16 @@
 #include "cli/commands.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "app/captions.h"
 #include "cli/checks.h"
 #include "cli/detect.h"
 #include "cli/port_work.h"
+#include "cli/stop.h"
 
 namespace tw::cli {
 namespace {
@@ -19,13 +22,16 @@ constexpr int kSucceeded = 0, kFailed = 1, kBadInput = 2;
 
 void Say(const std::string& text) { std::fprintf(stderr, "tarnwick-cli: %s\n", text.c_str()); }
 
-int BadInput(const std::string& why) {
+// Said on standard error; with --json also as an object on standard output,
+// so a script that reads only that still learns why nothing was done.
+int BadInput(const Options& o, const std::string& why) {
   Say(why);
+  if (o.json) PrintJsonError(stdout, why);
   return kBadInput;
 }
 
-int BadPorts(const std::vector<std::string>& refusals) {
-  for (const std::string& why : refusals) Say(why);
+int BadPorts(const Options& o, const std::vector<std::string>& refusals) {
+  for (const std::string& why : refusals) BadInput(o, why);
   return kBadInput;
 }
 
@@ -34,7 +40,9 @@ void Report(const std::vector<PortResult>& results, bool json, std::FILE* out) {
   for (const PortResult& r : results) PrintJson(out, r);
 }
 
+// A stop signal's own status, as a shell gives a program the signal ended.
 int ExitStatus(const std::vector<PortResult>& results) {
+  if (const int signal = StopSignal()) return 128 + signal;
   for (const PortResult& r : results) {
     if (r.result != Result::Ok) return kFailed;
   }
@@ -50,14 +58,23 @@ bool SaveProfile(const std::string& path, PortResult& r) {
   return false;
 }
 
+// The window's own, from its title.
+std::string Version() {
+  constexpr std::string_view kTitle = "Tarnwick V";
+  for (const app::CaptionRow& row : app::CaptionTable()) {
+    if (row.english.starts_with(kTitle)) return row.english.substr(kTitle.size());
+  }
+  return "unknown";
+}
+
 const char* DialectName(const ModelInfo& m) { return m.dialect == link::Dialect::Bare ? "bare" : "CRLF"; }
 
 int Read(const Options& o) {
   const ModelInfo* model = nullptr;
-  if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(why);
-  if (model->readList.empty()) return BadInput(std::string(model->name) + " has no read-all: it cannot be read");
-  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
-  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
+  if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(o, why);
+  if (model->readList.empty()) return BadInput(o, std::string(model->name) + " has no read-all: it cannot be read");
+  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(o, why);
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(o, refusals);
   std::vector<PortResult> results = RunOnPorts(
       o.ports, 1, [&](const std::string& port, const Show& show) { return ReadOne(port, *model, o.baud, show); });
   PortResult& r = results.front();
@@ -70,21 +87,22 @@ int Read(const Options& o) {
 
 int Write(const Options& o) {
   Profile profile;
-  if (std::string why = LoadProfile(o.profile, profile); !why.empty()) return BadInput(why);
+  if (std::string why = LoadProfile(o.profile, profile); !why.empty()) return BadInput(o, why);
   if (!o.model.empty()) {
     const ModelInfo* model = nullptr;
-    if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(why);
-    if (model != profile.model) return BadInput(o.profile + " is a profile for " + profile.model->name + ", not for " + model->name);
+    if (std::string why = ModelNamed(o.model, model); !why.empty()) return BadInput(o, why);
+    if (model != profile.model) return BadInput(o, o.profile + " is a profile for " + profile.model->name + ", not for " + model->name);
   }
   if (o.verify && profile.model->readList.empty()) {
-    return BadInput(std::string(profile.model->name) + " has no read-all: --verify cannot read it back");
+    return BadInput(o, std::string(profile.model->name) + " has no read-all: --verify cannot read it back");
   }
-  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
-  if (std::string why = PortsDistinct(o.ports); !why.empty()) return BadInput(why);
-  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
-  const std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
-    return WriteOne(port, profile, o.baud, o.verify, show);
+  if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(o, why);
+  if (std::string why = PortsDistinct(o.ports); !why.empty()) return BadInput(o, why);
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(o, refusals);
+  std::vector<PortResult> results = RunOnPorts(o.ports, o.jobs, [&](const std::string& port, const Show& show) {
+    return WriteOne(port, profile, {.baud = o.baud, .verify = o.verify, .force = o.force}, show);
   });
+  for (PortResult& r : results) r.model = profile.model->name;  // also for a port a stop kept from beginning
   Report(results, o.json, stdout);
   return ExitStatus(results);
 }
@@ -92,15 +110,19 @@ int Write(const Options& o) {
 int DetectModule(const Options& o) {
   std::vector<int> rates;
   if (o.baudGiven) {
-    if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(why);
+    if (std::string why = RateListed(o.baud); !why.empty()) return BadInput(o, why);
     rates = {o.baud};
   }
-  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(refusals);
+  if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(o, refusals);
   Detection d;
   {
     ProgressBoard board(o.ports, stderr, ::isatty(::fileno(stderr)) == 1);
     Session session(o.ports.front());
     d = Detect(session, rates, [&board](const std::string& text) { board.Show(0, text); });
+  }
+  if (const int signal = StopSignal()) {
+    Say(std::string("stopped by SIG") + sigabbrev_np(signal));
+    return 128 + signal;
   }
   std::string models;  // more than one only if the answers could not tell them apart
   for (const ModelInfo* m : d.models) models += (models.empty() ? "" : "|") + std::string(m->name);
@@ -159,6 +181,9 @@ int RunCommand(const Options& o) {
       return ListModels(o);
     case Options::Command::Help:
       std::fputs(kUsage, stdout);
+      return kSucceeded;
+    case Options::Command::Version:
+      std::printf("tarnwick-cli %s\n", Version().c_str());
       return kSucceeded;
   }
   return kBadInput;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/stop.h"
 #include "panel/panel_tables.h"
 
 namespace tw::cli {
@@ -93,7 +94,7 @@ const char* DialectName(link::Dialect d) { return d == link::Dialect::Bare ? "ba
 
 void Narrow(Session& s, std::vector<const ModelInfo*>& candidates, const std::function<void(const std::string&)>& onProbe) {
   for (const Probe& p : kProbes) {
-    if (candidates.size() <= 1) return;
+    if (candidates.size() <= 1 || StopSignal() != 0) return;
     std::vector<const ModelInfo*> yes, no;
     for (const ModelInfo* m : candidates) (p.answers(*m) ? yes : no).push_back(m);
     if (yes.empty() || no.empty()) continue;  // the same from all of them
@@ -123,11 +124,13 @@ Detection Detect(Session& s, std::vector<int> rates, const std::function<void(co
   if (rates.empty()) rates = ProbeOrder(s.Form());
   if (!s.Open(Asker(link::Dialect::Bare), rates.front(), d.error)) return d;
   for (int rate : rates) {
+    if (StopSignal() != 0) return d;
     s.SelectRate(rate);
     // The bare question first. A CRLF module takes it for the start of a
     // line and waits for the line's end; a bare module would take the CRLF
     // question's line end for part of a name to set.
     for (link::Dialect dialect : {link::Dialect::Bare, link::Dialect::Crlf}) {
+      if (StopSignal() != 0) return d;
       const ModelInfo& asker = Asker(dialect);
       s.SelectModel(asker);
       std::string question = QueryFor(asker, "name");

@@ -8,34 +8,34 @@ namespace {
 
 // clang-format off
 constexpr Field kFields[] = {
-    {"name",                   FieldKind::Text,     "EditDeviceName",              "device name"},
-    {"address",                FieldKind::Text,     "EditBluetoothAddress",        "Bluetooth address (read only)"},
-    {"version",                FieldKind::Text,     "EditApplicationVersion",      "firmware version (read only)"},
-    {"pin",                    FieldKind::Text,     "EditPinCode",                 "PIN"},
-    {"role",                   FieldKind::Role,     nullptr,                       "work role"},
-    {"class",                  FieldKind::Text,     "EditClassOfDevice",           "class of device"},
-    {"inquiry_access_code",    FieldKind::Text,     "EditInquiryCode",             "inquiry access code"},
-    {"link_mode",              FieldKind::LinkMode, nullptr,                       "link mode"},
-    {"bind_address",           FieldKind::Text,     "EditBindAddress",             "bind address, NAP:UAP:LAP"},
-    {"inquiry_access_mode",    FieldKind::Text,     "EditInquiryAccessMode",       "inquiry access mode"},
-    {"work_state",             FieldKind::Text,     "EditWorkState",               "work state (read only)"},
-    {"led",                    FieldKind::Led,      "CheckBoxLedEnable",           "LED, on or off"},
-    {"uart",                   FieldKind::Uart,     nullptr,                       "UART rate,stop bit,parity"},
-    {"baud",                   FieldKind::Text,     "EditUartBaudrate",            "baud-rate code"},
-    {"parity",                 FieldKind::Text,     "EditUartParityBit",           "parity letter"},
-    {"ble_slave_adv_uuid",     FieldKind::Text,     "EditBleSlaveAdvUUID",         "BLE slave advertising UUID"},
-    {"ble_slave_service_uuid", FieldKind::Text,     "EditBleSlaveServiceUUID",     "BLE slave service UUID"},
-    {"ble_slave_notify_uuid",  FieldKind::Text,     "EditBleSlaveDataNotifyUUID",  "BLE slave notify UUID"},
-    {"ble_slave_write_uuid",   FieldKind::Text,     "EditBleSlaveDataWriteUUID",   "BLE slave write UUID"},
-    {"ble_master_scan_uuid",   FieldKind::Text,     "EditBleMasterScanUUID",       "BLE master scan UUID"},
-    {"ble_master_service_uuid",FieldKind::Text,     "EditBleMasterServiceUUID",    "BLE master service UUID"},
-    {"ble_master_notify_uuid", FieldKind::Text,     "EditBleMasterDataNotifyUUID", "BLE master notify UUID"},
-    {"ble_master_write_uuid",  FieldKind::Text,     "EditBleMasterDataWriteUUID",  "BLE master write UUID"},
-    {"mbind1",                 FieldKind::Text,     "EditMBindAddress1",           "Multi-SPP bind address 1"},
-    {"mbind2",                 FieldKind::Text,     "EditMBindAddress2",           "Multi-SPP bind address 2"},
-    {"mbind3",                 FieldKind::Text,     "EditMBindAddress3",           "Multi-SPP bind address 3"},
-    {"mbind4",                 FieldKind::Text,     "EditMBindAddress4",           "Multi-SPP bind address 4"},
-    {"mbind5",                 FieldKind::Text,     "EditMBindAddress5",           "Multi-SPP bind address 5"},
+    {"name",                   FieldKind::Text,     "EditDeviceName",              Syntax::Text,     "device name"},
+    {"address",                FieldKind::Text,     "EditBluetoothAddress",        Syntax::Text,     "Bluetooth address (read only)"},
+    {"version",                FieldKind::Text,     "EditApplicationVersion",      Syntax::Text,     "firmware version (read only)"},
+    {"pin",                    FieldKind::Text,     "EditPinCode",                 Syntax::Digits,   "PIN"},
+    {"role",                   FieldKind::Role,     nullptr,                       Syntax::Text,     "work role"},
+    {"class",                  FieldKind::Text,     "EditClassOfDevice",           Syntax::Hex,      "class of device"},
+    {"inquiry_access_code",    FieldKind::Text,     "EditInquiryCode",             Syntax::Hex,      "inquiry access code"},
+    {"link_mode",              FieldKind::LinkMode, nullptr,                       Syntax::Text,     "link mode"},
+    {"bind_address",           FieldKind::Text,     "EditBindAddress",             Syntax::Address,  "bind address, NAP:UAP:LAP"},
+    {"inquiry_access_mode",    FieldKind::Text,     "EditInquiryAccessMode",       Syntax::Numbers,  "inquiry access mode"},
+    {"work_state",             FieldKind::Text,     "EditWorkState",               Syntax::Text,     "work state (read only)"},
+    {"led",                    FieldKind::Led,      "CheckBoxLedEnable",           Syntax::Text,     "LED, on or off"},
+    {"uart",                   FieldKind::Uart,     nullptr,                       Syntax::Text,     "UART rate,stop bit,parity"},
+    {"baud",                   FieldKind::Text,     "EditUartBaudrate",            Syntax::BaudCode, "baud-rate code"},
+    {"parity",                 FieldKind::Text,     "EditUartParityBit",           Syntax::Parity,   "parity letter"},
+    {"ble_slave_adv_uuid",     FieldKind::Text,     "EditBleSlaveAdvUUID",         Syntax::Uuid,     "BLE slave advertising UUID"},
+    {"ble_slave_service_uuid", FieldKind::Text,     "EditBleSlaveServiceUUID",     Syntax::Uuid,     "BLE slave service UUID"},
+    {"ble_slave_notify_uuid",  FieldKind::Text,     "EditBleSlaveDataNotifyUUID",  Syntax::Uuid,     "BLE slave notify UUID"},
+    {"ble_slave_write_uuid",   FieldKind::Text,     "EditBleSlaveDataWriteUUID",   Syntax::Uuid,     "BLE slave write UUID"},
+    {"ble_master_scan_uuid",   FieldKind::Text,     "EditBleMasterScanUUID",       Syntax::Uuid,     "BLE master scan UUID"},
+    {"ble_master_service_uuid",FieldKind::Text,     "EditBleMasterServiceUUID",    Syntax::Uuid,     "BLE master service UUID"},
+    {"ble_master_notify_uuid", FieldKind::Text,     "EditBleMasterDataNotifyUUID", Syntax::Uuid,     "BLE master notify UUID"},
+    {"ble_master_write_uuid",  FieldKind::Text,     "EditBleMasterDataWriteUUID",  Syntax::Uuid,     "BLE master write UUID"},
+    {"mbind1",                 FieldKind::Text,     "EditMBindAddress1",           Syntax::Address,  "Multi-SPP bind address 1"},
+    {"mbind2",                 FieldKind::Text,     "EditMBindAddress2",           Syntax::Address,  "Multi-SPP bind address 2"},
+    {"mbind3",                 FieldKind::Text,     "EditMBindAddress3",           Syntax::Address,  "Multi-SPP bind address 3"},
+    {"mbind4",                 FieldKind::Text,     "EditMBindAddress4",           Syntax::Address,  "Multi-SPP bind address 4"},
+    {"mbind5",                 FieldKind::Text,     "EditMBindAddress5",           Syntax::Address,  "Multi-SPP bind address 5"},
 };
 // clang-format on
 
@@ -90,25 +90,6 @@ std::vector<std::string> LinkModeButtons() {
   return out;
 }
 
-// The fields a reply row fills.
-const Field* FieldOfRow(const protocol::ReplyRow& row) {
-  switch (row.rule) {
-    case protocol::Rule::Text:
-    case protocol::Rule::OneChar:
-      return TextFieldOf(row.target);
-    case protocol::Rule::Uart:
-      return FieldOfKind(FieldKind::Uart);
-    case protocol::Rule::Role:
-      return FieldOfKind(FieldKind::Role);
-    case protocol::Rule::LinkMode:
-      return FieldOfKind(FieldKind::LinkMode);
-    case protocol::Rule::Led:
-      return FieldOfKind(FieldKind::Led);
-    case protocol::Rule::None:
-      return nullptr;
-  }
-  return nullptr;
-}
 
 // A query's answers begin with "+", its key and ":", or, for a query that
 // asks for a numbered set, the key, a number and ":".
@@ -194,6 +175,25 @@ const ModelFields& FieldsOf(const protocol::ModelInfo& model) {
     if (m.model == &model) return m;
   }
   return all.front();  // every model is in the catalogue
+}
+
+const Field* FieldOfRow(const protocol::ReplyRow& row) {
+  switch (row.rule) {
+    case protocol::Rule::Text:
+    case protocol::Rule::OneChar:
+      return TextFieldOf(row.target);
+    case protocol::Rule::Uart:
+      return FieldOfKind(FieldKind::Uart);
+    case protocol::Rule::Role:
+      return FieldOfKind(FieldKind::Role);
+    case protocol::Rule::LinkMode:
+      return FieldOfKind(FieldKind::LinkMode);
+    case protocol::Rule::Led:
+      return FieldOfKind(FieldKind::Led);
+    case protocol::Rule::None:
+      return nullptr;
+  }
+  return nullptr;
 }
 
 const Field* FieldOfEntry(const protocol::WriteEntry& entry) {

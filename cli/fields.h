@@ -24,10 +24,24 @@ enum class FieldKind {
   Led,       // the LED check box: on or off
 };
 
+// What a Text field's value must look like; the other kinds check their
+// own names and parts.
+enum class Syntax {
+  Text,      // anything printable
+  Digits,    // decimal digits (a PIN)
+  Hex,       // hex digits (class of device, inquiry access code)
+  Address,   // NAP:UAP:LAP in hex, colons or commas between
+  Numbers,   // three decimal numbers and commas (inquiry access mode)
+  Uuid,      // 4 or 32 hex digits, or the 36-character form with dashes
+  BaudCode,  // one digit: the bare models' rate code
+  Parity,    // the bare models' parity letter
+};
+
 struct Field {
   const char* key;      // the profile's name for it
   FieldKind kind;
   const char* control;  // Text and Led: the control that holds it
+  Syntax syntax;
   const char* what;     // a few words for `models`
 };
 
@@ -55,6 +69,8 @@ const std::vector<std::string>& ChoiceButtons(const Field& field);
 
 // The field a write-all entry sets; null for one that sets none (the reset).
 const Field* FieldOfEntry(const protocol::WriteEntry& entry);
+// The field a reply row fills; null for an acknowledgement.
+const Field* FieldOfRow(const protocol::ReplyRow& row);
 // The fields that the answers to a read-all query fill: VX-15's one bind
 // query fills five.
 std::vector<const Field*> FieldsOfQuery(const protocol::ModelInfo& model, std::string_view query);
@@ -84,7 +100,11 @@ void PutInForm(app::TForm1& form, const Field& field, const std::string& value);
 void ClearInForm(app::TForm1& form, const Field& field);
 
 // Why `value` (GBK) cannot be written to the field on this model; empty
-// when it can.
+// when it can. A control character anywhere is refused: a CR would end the
+// command early and start another one on the module.
 std::string CheckValue(const ModelFields& model, const Field& field, const std::string& value);
+
+// Text for a terminal or a one-line message: control characters as \xNN.
+std::string Shown(std::string_view text);
 
 }  // namespace tw::cli

@@ -10,19 +10,27 @@ namespace tw::cli {
 const char* const kUsage =
     "usage: tarnwick-cli read   --port P --model M [--baud B] [-o FILE] [--json]\n"
     "       tarnwick-cli write  --port P [--port P2 ...] --profile FILE [--baud B] [--verify]\n"
-    "                           [--jobs N] [--model M] [--json]\n"
+    "                           [--jobs N] [--model M] [--force] [--json]\n"
     "       tarnwick-cli detect --port P [--baud B] [--json]\n"
     "       tarnwick-cli models [--json]\n"
+    "       tarnwick-cli --help | --version\n"
     "\n"
     "  read     runs the model's read-all and writes a profile to FILE, or to standard output\n"
-    "  write    runs the profile's write-all on every port, N ports at a time (default: all);\n"
+    "  write    asks each module what it is, then runs the profile's write-all on it, N ports\n"
+    "           at a time (default: all), and waits until it answers again after its restart;\n"
     "           --verify reads each module back and compares the fields written;\n"
-    "           --model refuses a profile for another model\n"
+    "           --model refuses a profile for another model;\n"
+    "           --force writes without asking the module what it is\n"
     "  detect   finds the module's rate and model (--baud: try that rate only)\n"
     "  models   lists the models, their dialect and the fields each reads and writes\n"
     "\n"
-    "  --baud defaults to 9600. Exit status: 0 when every port succeeded, 1 when any\n"
-    "  failed or differed, 2 for bad usage or input (nothing is sent then).\n";
+    "  --baud defaults to 9600. --json prints JSON Lines: one object per port (or per\n"
+    "  error) on a line of its own.\n"
+    "  A port's result: ok, failed, differs (read back otherwise), refused (the module\n"
+    "  answered a setting with ERROR or NOT SUPPORT), mismatch (a module of another\n"
+    "  model: nothing was set), stopped (Ctrl+C or SIGTERM came first).\n"
+    "  Exit status: 0 when every port succeeded, 1 when any did not, 2 for bad usage or\n"
+    "  input (nothing is sent then), 128 + the signal's number when stopped.\n";
 
 namespace {
 
@@ -50,6 +58,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   else if (command == "detect") o.command = C::Detect;
   else if (command == "models") o.command = C::Models;
   else if (command == "--help" || command == "-h" || command == "help") return true;
+  else if (command == "--version") {
+    o.command = C::Version;
+    return true;
+  }
   else {
     error = "unknown command '" + command + "'";
     return false;
@@ -61,7 +73,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     if (option == "--port" || option == "--baud") return read || write || detect;
     if (option == "--model") return read || write;
     if (option == "-o") return read;
-    if (option == "--profile" || option == "--verify" || option == "--jobs") return write;
+    if (option == "--profile" || option == "--verify" || option == "--jobs" || option == "--force") return write;
     return option == "--json";
   };
 
@@ -96,12 +108,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return true;
     };
     std::string text;
-    if (arg == "--verify" || arg == "--json") {
+    if (arg == "--verify" || arg == "--json" || arg == "--force") {
       if (inlineValue) {
         error = arg + " takes no value";
         return false;
       }
-      (arg == "--verify" ? o.verify : o.json) = true;
+      (arg == "--verify" ? o.verify : arg == "--json" ? o.json : o.force) = true;
     } else if (!value(text)) {
       return false;
     } else if (arg == "--port") {

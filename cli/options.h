@@ -9,7 +9,7 @@ namespace tw::cli {
 extern const char* const kUsage;
 
 struct Options {
-  enum class Command { Read, Write, Detect, Models, Help } command = Command::Help;
+  enum class Command { Read, Write, Detect, Models, Help, Version } command = Command::Help;
   std::vector<std::string> ports;
   std::string model;    // read: the module's; write: checked against the profile's
   int baud = 9600;      // the window's preselected rate
@@ -17,6 +17,7 @@ struct Options {
   std::string profile;  // write
   std::string output;   // read: -o
   bool verify = false;
+  bool force = false;   // write: without asking the module's model first
   int jobs = 0;         // 0: every port at once
   bool json = false;
 };

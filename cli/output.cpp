@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "cli/fields.h"
+
 namespace tw::cli {
 
 ProgressBoard::ProgressBoard(std::vector<std::string> ports, std::FILE* out, bool inPlace)
@@ -13,6 +15,12 @@ ProgressBoard::ProgressBoard(std::vector<std::string> ports, std::FILE* out, boo
   if (!inPlace_) return;
   winsize size{};
   if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0) columns_ = size.ws_col;
+  // A block taller than the terminal scrolls its top away, and moving up
+  // to a line that is gone draws over another: plain lines then.
+  if (size.ws_row > 0 && ports_.size() >= size.ws_row) {
+    inPlace_ = false;
+    return;
+  }
   for (const std::string& p : ports_) std::fprintf(out_, "%-*s  waiting\n", int(width_), p.c_str());
   std::fflush(out_);
 }
@@ -52,36 +60,46 @@ const char* ResultName(PortResult::Result r) {
       return "failed";
     case PortResult::Result::Differs:
       return "differs";
+    case PortResult::Result::Refused:
+      return "refused";
+    case PortResult::Result::Mismatch:
+      return "mismatch";
+    case PortResult::Result::Stopped:
+      return "stopped";
   }
   return "";
 }
 
 void PrintSummary(std::FILE* out, const std::vector<PortResult>& results) {
-  std::size_t portWidth = 4, modelWidth = 5;
+  std::size_t portWidth = 4, modelWidth = 5, resultWidth = 6;
   for (const PortResult& r : results) {
     portWidth = std::max(portWidth, r.port.size());
     modelWidth = std::max(modelWidth, r.model.size());
+    resultWidth = std::max(resultWidth, std::string_view(ResultName(r.result)).size());
   }
   auto padded = [](std::string text, std::size_t width) {
     text.resize(std::max(text.size(), width), ' ');
     return text + "  ";
   };
-  auto row = [&](const std::string& port, const std::string& model, const std::string& result, const std::string& differs) {
-    std::string line = padded(port, portWidth) + padded(model, modelWidth) + padded(result, 7) + differs;
+  auto row = [&](const std::string& port, const std::string& model, const std::string& result, const std::string& fields) {
+    std::string line = padded(port, portWidth) + padded(model, modelWidth) + padded(result, resultWidth) + fields;
     line.erase(line.find_last_not_of(' ') + 1);
     std::fprintf(out, "%s\n", line.c_str());
   };
-  row("PORT", "MODEL", "RESULT", "DIFFERS");
+  row("PORT", "MODEL", "RESULT", "FIELDS");
   for (const PortResult& r : results) {
-    std::string fields;
-    for (const Difference& d : r.differences) fields += (fields.empty() ? "" : " ") + d.field;
-    row(r.port, r.model, ResultName(r.result), fields);
+    std::vector<std::string> fields;
+    for (const Difference& d : r.differences) fields.push_back(d.field);
+    if (r.result == PortResult::Result::Refused) fields = r.refused;
+    row(r.port, r.model, ResultName(r.result), Joined(fields));
   }
   for (const PortResult& r : results) {
-    if (!r.error.empty()) std::fprintf(out, "%s: %s\n", r.port.c_str(), r.error.c_str());
+    // What a module answered may hold anything; the terminal gets no control character.
+    if (!r.error.empty()) std::fprintf(out, "%s: %s\n", r.port.c_str(), Shown(r.error).c_str());
+    if (!r.refused.empty()) std::fprintf(out, "%s: refused by the module: %s\n", r.port.c_str(), Joined(r.refused).c_str());
     for (const Difference& d : r.differences) {
-      const std::string back = d.answered ? "read back " + d.read : "no answer when read back";
-      std::fprintf(out, "%s: %s: wrote %s, %s\n", r.port.c_str(), d.field.c_str(), d.wrote.c_str(), back.c_str());
+      const std::string back = d.answered ? "read back " + Shown(d.read) : "no answer when read back";
+      std::fprintf(out, "%s: %s: wrote %s, %s\n", r.port.c_str(), d.field.c_str(), Shown(d.wrote).c_str(), back.c_str());
     }
     if (!r.unanswered.empty()) {
       std::string fields;
@@ -134,12 +152,17 @@ void PrintJson(std::FILE* out, const PortResult& r) {
   }
   differences += "]";
   std::fprintf(out,
-               "{\"port\":%s,\"model\":%s,\"result\":\"%s\",\"error\":%s,\"written\":%s,\"verified\":%s,"
-               "\"differences\":%s,\"unverified\":%s,\"unanswered\":%s,\"profile\":%s}\n",
-               JsonString(r.port).c_str(), JsonString(r.model).c_str(), ResultName(r.result),
-               r.error.empty() ? "null" : JsonString(r.error).c_str(), JsonList(r.written).c_str(),
+               "{\"port\":%s,\"model\":%s,\"module\":%s,\"result\":\"%s\",\"error\":%s,\"written\":%s,"
+               "\"refused\":%s,\"verified\":%s,\"differences\":%s,\"unverified\":%s,\"unanswered\":%s,\"profile\":%s}\n",
+               JsonString(r.port).c_str(), JsonString(r.model).c_str(), r.module.empty() ? "null" : JsonString(r.module).c_str(),
+               ResultName(r.result), r.error.empty() ? "null" : JsonString(r.error).c_str(), JsonList(r.written).c_str(),
+               JsonList(r.refused).c_str(),
                r.verified ? "true" : "false", differences.c_str(), JsonList(r.unverified).c_str(),
                JsonList(r.unanswered).c_str(), r.profile.empty() ? "null" : JsonString(r.profile).c_str());
+}
+
+void PrintJsonError(std::FILE* out, const std::string& why) {
+  std::fprintf(out, "{\"error\":%s}\n", JsonString(why).c_str());
 }
 
 }  // namespace tw::cli

@@ -12,7 +12,8 @@ namespace tw::cli {
 
 // One line per port. On a terminal the lines stand as a block that is
 // rewritten in place (each cut to the terminal's width, so none wraps and
-// shifts the block); otherwise each change is a line of its own.
+// shifts the block); otherwise, and when the block would not fit the
+// terminal's height, each change is a line of its own.
 class ProgressBoard {
  public:
   ProgressBoard(std::vector<std::string> ports, std::FILE* out, bool inPlace);
@@ -39,9 +40,14 @@ struct Difference {
 struct PortResult {
   std::string port;
   std::string model;
-  enum class Result { Ok, Failed, Differs } result = Result::Ok;
+  // Refused: the module answered a set command with a refusal. Mismatch:
+  // the module is of another model than the profile's. Stopped: a stop
+  // signal came before the port's work was done (or began).
+  enum class Result { Ok, Failed, Differs, Refused, Mismatch, Stopped } result = Result::Ok;
   std::string error;                     // Failed: why
+  std::string module;                    // write: the model the module answered as; empty when not found out
   std::vector<std::string> written;      // fields sent
+  std::vector<std::string> refused;      // fields the module refused ("restart" for its reset)
   std::vector<Difference> differences;   // verify
   std::vector<std::string> unverified;   // written, but read-all does not read them back
   std::vector<std::string> unanswered;   // read: fields without an answer
@@ -51,9 +57,13 @@ struct PortResult {
 
 const char* ResultName(PortResult::Result r);
 
-// Port, model, result, the fields that differ; failures say why below the table.
+// Port, model, result and the fields it is about (those that differ, or
+// that were refused); failures say why below the table.
 void PrintSummary(std::FILE* out, const std::vector<PortResult>& results);
+// One JSON object a line (JSON Lines): a script may read each as it comes.
 void PrintJson(std::FILE* out, const PortResult& result);
+// Why nothing was done (bad usage or input), as {"error": ...}.
+void PrintJsonError(std::FILE* out, const std::string& why);
 
 // The words with a blank between each two.
 std::string Joined(const std::vector<std::string>& words);

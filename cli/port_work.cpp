@@ -1,12 +1,16 @@
 #include "cli/port_work.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "cli/detect.h"
 #include "cli/session.h"
+#include "cli/stop.h"
 #include "platform/ui/gbk.h"
 
 namespace tw::cli {
@@ -14,16 +18,32 @@ namespace {
 
 using Result = PortResult::Result;
 
+// How long a module may take to restart after a write before it counts as
+// gone: a few of the window's one-second time-outs.
+constexpr std::chrono::milliseconds kRestartBound{5000};
+
+std::string Seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
+
 std::string Text(const Step& s) {
   return std::string(s.phase) + " " + std::to_string(s.number) + "/" + std::to_string(s.total) +
          (s.field.empty() ? "" : " " + s.field);
 }
 
+std::string StoppedBy(int signal) { return std::string("stopped by SIG") + sigabbrev_np(signal); }
+
 PortResult Finished(PortResult r, const Show& show) {
+  // A stop ends whatever wait the port was in, and that wait's end is the error.
+  if (StopSignal() != 0 && !r.error.empty()) {
+    r.result = Result::Stopped;
+    r.error = StoppedBy(StopSignal()) + " before the end";
+  }
   if (r.result == Result::Ok && (!r.error.empty() || !r.unanswered.empty())) r.result = Result::Failed;
+  // What was read back outweighs what the module said when it was set.
+  if (r.result == Result::Ok && !r.refused.empty()) r.result = Result::Refused;
   std::string text = ResultName(r.result);
   if (!r.error.empty()) text += ": " + r.error;
   for (const Difference& d : r.differences) text += " " + d.field;
+  if (r.result == Result::Refused) text += " " + Joined(r.refused);
   show(text);
   return r;
 }
@@ -47,17 +67,28 @@ void Compare(const Profile& profile, const ReadOutcome& back, PortResult& r) {
   if (!r.differences.empty()) r.result = Result::Differs;
 }
 
-// The profile of what was read. What could not go back into a module as it
-// stands (an answer with a line break, a value its write-all cannot send)
-// is kept as a comment, so the profile always writes.
+// The profile of what was read. What could not go back into the module as
+// it stands (an answer longer than a reply carries, one with a line break
+// or bytes that are no GBK text, a value its write-all cannot send) is said
+// in a comment instead, so the profile writes back unchanged.
 std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port, int baud, const ReadOutcome& read) {
   const ModelFields& fields = FieldsOf(model);
   std::vector<std::string> notes = {"read by tarnwick-cli from " + port + " at " + std::to_string(baud) + " Bd"};
   std::vector<std::pair<const Field*, std::string>> kept;
   for (const auto& [field, value] : read.values) {
     const std::string key = field->key;
+    const auto cut = std::find_if(read.cut.begin(), read.cut.end(), [&](const auto& c) { return c.first == field; });
+    if (cut != read.cut.end()) {
+      notes.push_back(key + ": the answer is " + std::to_string(cut->second) + " bytes long and only its first " +
+                      std::to_string(protocol::kValueMax) + " are kept; left out");
+      continue;
+    }
     if (value.find_first_of("\r\n") != std::string::npos) {
       notes.push_back(key + ": the answer holds a line break; left out");
+      continue;
+    }
+    if (std::string utf8; !Utf8FromGbkStrict(value, utf8)) {
+      notes.push_back(key + ": the answer is not GBK text (" + Shown(utf8) + " and then a byte that is none); left out");
       continue;
     }
     if (fields.Writes(*field)) {
@@ -72,18 +103,63 @@ std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port,
   return FormatProfile(model, kept, notes);
 }
 
+std::string ModelList(const std::vector<const protocol::ModelInfo*>& models) {
+  std::string out;
+  for (const protocol::ModelInfo* m : models) out += (out.empty() ? "" : " or ") + std::string(m->name);
+  return out;
+}
+
+// The module's own answers, to the questions detect asks, say what it is
+// before anything is set: a profile for another model sends commands that
+// model takes otherwise (another role table, another LED command). The port
+// is open at `baud` afterwards, set for the profile's model.
+bool Identify(Session& session, const Profile& profile, int baud, PortResult& r, const Show& show) {
+  const Detection d = Detect(session, {baud}, [&show](const std::string& text) { show("identify: " + text); });
+  if (!d.error.empty()) {
+    r.error = d.error;
+    return false;
+  }
+  if (d.baud == 0) {
+    r.error = "no module answered at " + std::to_string(baud) + " Bd, so its model is unknown (--force writes without asking)";
+    return false;
+  }
+  r.module = ModelList(d.models);
+  if (d.models.size() == 1 && d.models.front() == profile.model) {
+    // Answers still on their way (the PIO slots answer seven times) must not
+    // pass for acknowledgements of the first settings.
+    session.Settle();
+    session.SelectModel(*profile.model);
+    return true;
+  }
+  r.result = Result::Mismatch;
+  if (std::find(d.models.begin(), d.models.end(), profile.model) == d.models.end()) {
+    r.error = "the module is a " + r.module + ", the profile is for " + profile.model->name + "; nothing was written";
+  } else {
+    r.error = "the module's answers fit " + r.module + " alike; --force writes it as " + profile.model->name;
+  }
+  return false;
+}
+
 }  // namespace
 
-PortResult WriteOne(const std::string& port, const Profile& profile, int baud, bool verify, const Show& show) {
+PortResult WriteOne(const std::string& port, const Profile& profile, const WriteChoices& how, const Show& show) {
   PortResult r{.port = port, .model = profile.model->name};
   Session session(port);
   auto step = [&show](const Step& s) { show(Text(s)); };
-  if (!session.Open(*profile.model, baud, r.error)) return Finished(r, show);
+  if (how.force ? !session.Open(*profile.model, how.baud, r.error) : !Identify(session, profile, how.baud, r, show)) {
+    return Finished(r, show);
+  }
   const WriteOutcome written = session.WriteAll(profile, step);
   r.written = Keys(written.written);
+  r.refused = written.refused;
   r.error = written.error;
   if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
-  if (!r.error.empty() || !verify) return Finished(r, show);
+  if (!r.error.empty()) return Finished(r, show);
+  if (!how.verify) {
+    show("waiting for the module to restart");
+    if (!session.AnswersAgain(kRestartBound)) r.error = "no answer to AT after the restart, within " + Seconds(kRestartBound);
+    return Finished(r, show);
+  }
   show("waiting for the module to restart");
   session.WaitForRestart();
   const ReadOutcome back = session.ReadAll("verify", step);
@@ -112,6 +188,11 @@ std::vector<PortResult> RunOnPorts(const std::vector<std::string>& ports, int jo
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next++) < ports.size();) {
+      if (StopSignal() != 0) {
+        results[i] = {.port = ports[i], .result = Result::Stopped, .error = StoppedBy(StopSignal()) + " before it began"};
+        board.Show(i, ResultName(Result::Stopped));
+        continue;
+      }
       results[i] = work(ports[i], [&board, i](const std::string& text) { board.Show(i, text); });
     }
   };

@@ -14,9 +14,15 @@ namespace tw::cli {
 // Hears the port's progress line.
 using Show = std::function<void(const std::string& text)>;
 
-// Write-all of the profile; with `verify`, then read-all and a comparison
-// of every field written.
-PortResult WriteOne(const std::string& port, const Profile& profile, int baud, bool verify, const Show& show);
+struct WriteChoices {
+  int baud = 9600;
+  bool verify = false;  // read-all afterwards, and every field written compared
+  bool force = false;   // written without first asking the module what it is
+};
+
+// Write-all of the profile, once the module has said it is of the
+// profile's model.
+PortResult WriteOne(const std::string& port, const Profile& profile, const WriteChoices& how, const Show& show);
 // Read-all into a profile (PortResult::profile).
 PortResult ReadOne(const std::string& port, const protocol::ModelInfo& model, int baud, const Show& show);
 

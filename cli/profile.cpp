@@ -43,7 +43,7 @@ bool SplitLines(std::string_view text, std::vector<Line>& lines, std::string& er
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      error = "line " + std::to_string(number) + ": not key=value: " + std::string(line);
+      error = "line " + std::to_string(number) + ": not key=value: " + Shown(line);
       return false;
     }
     lines.push_back({number, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
@@ -60,27 +60,35 @@ const Setting* Profile::Find(const Field& field) const {
   return nullptr;
 }
 
-bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
+namespace {
+
+bool ConvertStrict(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  gbk.clear();
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
+  out.clear();
+  char* next = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
   bool ok = true;
   while (inLeft > 0) {
     char buffer[256];
-    char* out = buffer;
+    char* end = buffer;
     std::size_t room = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &inLeft, &out, &room);
-    gbk.append(buffer, static_cast<std::size_t>(out - buffer));
+    const std::size_t r = iconv(cd, &next, &inLeft, &end, &room);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      ok = false;  // EILSEQ: no GBK for it, or no UTF-8; EINVAL: cut short
+      ok = false;  // EILSEQ: not text of the source, or none in the target; EINVAL: cut short
       break;
     }
   }
   iconv_close(cd);
   return ok;
 }
+
+}  // namespace
+
+bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) { return ConvertStrict("GBK", "UTF-8", utf8, gbk); }
+
+bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8) { return ConvertStrict("UTF-8", "GBK", gbk, utf8); }
 
 bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
   out = Profile{};
@@ -97,7 +105,7 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     if (l.key != "model") continue;
     if (modelLine) return fail(l, "a second model= (the first is on line " + std::to_string(modelLine) + ")");
     out.model = protocol::FindModel(l.value);
-    if (!out.model) return fail(l, "unknown model '" + std::string(l.value) + "'; one of:" + ModelNames());
+    if (!out.model) return fail(l, "unknown model '" + Shown(l.value) + "'; one of:" + ModelNames());
     modelLine = l.number;
   }
   if (!out.model) {
@@ -110,7 +118,7 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     if (l.key == "model") continue;
     const std::string key(l.key);
     const Field* field = FindField(key);
-    if (!field) return fail(l, "unknown key '" + key + "'");
+    if (!field) return fail(l, "unknown key '" + Shown(key) + "'");
     if (!model.Writes(*field)) {
       if (model.Reads(*field)) return fail(l, key + " cannot be written, only read");
       return fail(l, std::string(out.model->name) + " has no " + key);
@@ -129,15 +137,21 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
 std::string FormatProfile(const protocol::ModelInfo& model, const std::vector<std::pair<const Field*, std::string>>& values,
                           const std::vector<std::string>& notes) {
   const ModelFields& fields = FieldsOf(model);
+  // The same conversion write takes the text back with; a comment has no
+  // such need, but must stay one line.
+  auto utf8 = [](const std::string& gbk) {
+    std::string text;
+    return Utf8FromGbkStrict(gbk, text) ? text : ui::Utf8FromGbk(gbk);
+  };
   std::string text;
-  for (const std::string& n : notes) text += "# " + n + "\n";
+  for (const std::string& n : notes) text += "# " + Shown(n) + "\n";
   // What cannot be written back stays for the record, where it is harmless.
   for (const auto& [field, value] : values) {
-    if (!fields.Writes(*field)) text += std::string("# ") + field->key + "=" + ui::Utf8FromGbk(value) + "\n";
+    if (!fields.Writes(*field)) text += std::string("# ") + field->key + "=" + Shown(utf8(value)) + "\n";
   }
   text += std::string("model=") + model.name + "\n";
   for (const auto& [field, value] : values) {
-    if (fields.Writes(*field)) text += std::string(field->key) + "=" + ui::Utf8FromGbk(value) + "\n";
+    if (fields.Writes(*field)) text += std::string(field->key) + "=" + utf8(value) + "\n";
   }
   return text;
 }

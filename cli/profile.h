@@ -46,5 +46,8 @@ std::string FormatProfile(const protocol::ModelInfo& model, const std::vector<st
 // UTF-8 to GBK refusing what GBK cannot hold (and text that is no UTF-8),
 // rather than turning it into question marks on the module.
 bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk);
+// And back, refusing bytes that are no GBK (a lone 0xFF, a character cut
+// in half), rather than turning them into U+FFFD that GBK cannot hold.
+bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8);
 
 }  // namespace tw::cli

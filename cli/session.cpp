@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <set>
 
+#include "cli/stop.h"
 #include "platform/ui/gbk.h"
 
 namespace tw::cli {
@@ -44,13 +46,53 @@ std::vector<const Field*> Answered(const protocol::ModelInfo& model, const std::
   return answered;
 }
 
+// What a module answers to a set command it does not take. The window moves
+// on at these as at any acknowledgement; a script must hear of them.
+struct Refusal {
+  link::Dialect dialect;
+  const char* word;
+};
+constexpr Refusal kRefusals[] = {
+    {link::Dialect::Crlf, "ERROR"},
+    {link::Dialect::Bare, "NOT SUPPORT"},
+};
+
+bool IsRefusal(link::Dialect dialect, const std::uint8_t* reply) {
+  return std::any_of(std::begin(kRefusals), std::end(kRefusals),
+                     [&](const Refusal& r) { return r.dialect == dialect && link::StartsWith(reply, r.word); });
+}
+
+// The question every module answers "OK" to, in each dialect.
+struct Hello {
+  link::Dialect dialect;
+  const char* question;
+};
+constexpr Hello kHellos[] = {
+    {link::Dialect::Crlf, "AT\r\n"},
+    {link::Dialect::Bare, "AT"},
+};
+// A restarting module hears nothing: the question is put again this often.
+constexpr milliseconds kHelloAgain{250};
+
+// What the log shows as received (blue), in order.
+std::string ReceivedText(const ui::RichEdit& log) {
+  const std::string text = log.Text();
+  std::string received;
+  std::size_t at = 0;
+  for (const ui::RichEdit::Run& run : log.Runs()) {
+    if (run.colour == ui::clBlue) received += text.substr(at, run.length);
+    at += run.length;
+  }
+  return received;
+}
+
 Clock::time_point SequenceDeadline(std::size_t steps, const ui::Timer& timeout) {
   return Clock::now() + milliseconds(timeout.Interval()) * static_cast<int>(steps + 1) + kSequenceSlack;
 }
 
 }  // namespace
 
-Session::Session(std::string port) : port_(std::move(port)) {
+Session::Session(std::string port) : port_(std::move(port)), stop_([this] { loop_.Post([] {}); }) {
   form_ = std::make_unique<app::TForm1>(app::Environment{
       .postToGui = [this](std::function<void()> fn) { loop_.Post(std::move(fn)); },
       .listPorts = [this] { return std::vector<std::string>{port_}; },
@@ -71,6 +113,14 @@ Session::~Session() {
   form_.reset();  // ends the link worker; what it posted last is dropped with the loop
 }
 
+bool Session::Run(const std::function<bool()>& done, platform::EventLoop::Clock::time_point deadline) {
+  return loop_.RunUntil([&] { return StopSignal() != 0 || done(); }, deadline) && StopSignal() == 0;
+}
+
+void Session::Pause(platform::EventLoop::Clock::duration span) {
+  loop_.RunUntil([] { return StopSignal() != 0; }, Clock::now() + span);
+}
+
 std::string Session::Complaint() {
   std::string text;
   for (const std::string& s : said_) text += (text.empty() ? "" : "; ") + s;
@@ -89,7 +139,13 @@ bool Session::Open(const protocol::ModelInfo& model, int baud, std::string& erro
     return false;
   }
   form_->Guard([this] { form_->ButtonOpenPortClick(); });
-  if (form_->PortOpen()) return true;
+  if (form_->PortOpen()) {
+    // What the module said to the program before us (an answer to a question
+    // it was stopped after) waits on the port, and must not pass for an
+    // answer to our first question.
+    Settle();
+    return true;
+  }
   error = Complaint();
   if (error.empty()) error = port_ + " could not be opened";
   return false;
@@ -104,6 +160,16 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   for (const Field* field : fields.readable) ClearInForm(f, *field);
 
   std::set<unsigned> timedOut;
+  // Matched as the parser matches, the first row whose keyword begins it.
+  f.OnReply = [&](const std::uint8_t* reply, int n) {
+    for (const protocol::ReplyRow& row : protocol::ReplyTable(model->dialect)) {
+      if (!link::StartsWith(reply, row.keyword)) continue;
+      const std::size_t length = static_cast<std::size_t>(n) - std::strlen(row.keyword);
+      const Field* field = FieldOfRow(row);
+      if (row.rule == protocol::Rule::Text && field && length > protocol::kValueMax) out.cut.emplace_back(field, length);
+      return;
+    }
+  };
   const auto tick = f.TimerRead->OnTimer;
   f.TimerRead->OnTimer = [&] {
     timedOut.insert(f.ReadStep);
@@ -111,7 +177,7 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   };
   f.Guard([&] { f.ButtonReadAllInfoClick(); });
   unsigned shown = 0;
-  const bool ended = loop_.RunUntil(
+  const bool ended = Run(
       [&] {
         if (f.ReadStep != app::TForm1::kIdle && f.ReadStep != shown) {
           shown = f.ReadStep;
@@ -123,8 +189,12 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   f.TimerRead->OnTimer = tick;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
   if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
-  if (!out.error.empty()) return out;
-  loop_.RunFor(kLateAnswers);
+  if (!out.error.empty()) {
+    f.OnReply = nullptr;
+    return out;
+  }
+  Pause(kLateAnswers);
+  f.OnReply = nullptr;
 
   const std::vector<const Field*> answered = Answered(*model, timedOut);
   for (const Field* field : fields.readable) {
@@ -155,7 +225,13 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
     if (field && profile.Find(*field)) out.written.push_back(field);
   }
 
-  std::set<unsigned> timedOut;
+  std::set<unsigned> timedOut, refused;
+  // Seen before the parser moves the sequence on: the step is the one answered.
+  f.OnReply = [&](const std::uint8_t* reply, int) {
+    if (f.WriteStep >= 1 && f.WriteStep <= model.writeList.size() && IsRefusal(model.dialect, reply)) {
+      refused.insert(f.WriteStep);
+    }
+  };
   const auto tick = f.TimerWrite->OnTimer;
   f.TimerWrite->OnTimer = [&] {
     timedOut.insert(f.WriteStep);
@@ -163,7 +239,7 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
   };
   f.Guard([&] { f.ButtonWriteAllInfoClick(); });
   unsigned shown = 0;
-  const bool ended = loop_.RunUntil(
+  const bool ended = Run(
       [&] {
         if (f.WriteStep != app::TForm1::kIdle && f.WriteStep != shown) {
           shown = f.WriteStep;
@@ -174,6 +250,7 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
       },
       SequenceDeadline(model.writeList.size(), *f.TimerWrite));
   f.TimerWrite->OnTimer = tick;
+  f.OnReply = nullptr;
   f.SkipWriteEntry = nullptr;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
   if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
@@ -184,12 +261,46 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
     if (step == 0 || step > model.writeList.size()) continue;
     if (const Field* field = FieldOfEntry(model.writeList[step - 1])) out.unanswered.push_back(field);
   }
+  for (unsigned step : refused) {
+    const Field* field = FieldOfEntry(model.writeList[step - 1]);
+    out.refused.emplace_back(field ? field->key : "restart");
+  }
   return out;
 }
 
 void Session::WaitForRestart() {
   const protocol::ModelInfo* model = protocol::FindModel(form_->ComboBoxModelNo->Text());
-  if (model && WriteListEndsWithReset(*model)) loop_.RunFor(milliseconds(form_->TimerWrite->Interval()));
+  if (model && WriteListEndsWithReset(*model)) Pause(milliseconds(form_->TimerWrite->Interval()));
+}
+
+void Session::Settle() {
+  const ui::RichEdit& log = *form_->RichEdit1;
+  const auto end = Clock::now() + milliseconds(form_->TimerRead->Interval());
+  for (std::size_t before = log.Length() + 1; before != log.Length() && Clock::now() < end;) {
+    before = log.Length();
+    Pause(kLateAnswers);
+  }
+}
+
+bool Session::AnswersAgain(milliseconds bound) {
+  app::TForm1& f = *form_;
+  const protocol::ModelInfo* model = protocol::FindModel(f.ComboBoxModelNo->Text());
+  if (!model || !WriteListEndsWithReset(*model)) return true;
+  const char* question = nullptr;
+  for (const Hello& h : kHellos) {
+    if (h.dialect == model->dialect) question = h.question;
+  }
+  const auto end = Clock::now() + bound;
+  while (Clock::now() < end && StopSignal() == 0) {
+    f.ButtonClearMemoClick();
+    f.CheckBoxCommandHex->SetChecked(false);
+    f.MemoCommand->SetText(question);
+    f.Guard([&] { f.ButtonSendCommandClick(); });
+    Complaint();
+    const auto again = std::min(end, Clock::now() + kHelloAgain);
+    if (Run([&] { return ReceivedText(*f.RichEdit1).find("OK") != std::string::npos; }, again)) return true;
+  }
+  return false;
 }
 
 bool Session::AnswerFills(const char* control, const std::function<void()>& send) {
@@ -200,7 +311,7 @@ bool Session::AnswerFills(const char* control, const std::function<void()>& send
   const std::string unanswered(protocol::kValueMax + 1, '?');
   ui::Control* target = form_->Find(control);
   target->SetText(unanswered);
-  const bool answered = loop_.RunUntil([&] { return target->Text() != unanswered; },
+  const bool answered = Run([&] { return target->Text() != unanswered; },
                                        Clock::now() + milliseconds(form_->TimerRead->Interval()));
   Complaint();
   return answered;

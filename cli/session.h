@@ -4,6 +4,7 @@
 // session (the form's GUI thread); sessions on other threads share nothing.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/main_form.h"
 #include "cli/fields.h"
 #include "cli/profile.h"
+#include "cli/stop.h"
 #include "platform/event_loop.h"
 
 namespace tw::cli {
@@ -29,12 +31,16 @@ struct ReadOutcome {
   std::string error;  // the sequence could not run at all
   std::vector<std::pair<const Field*, std::string>> values;  // answered, in Fields() order, GBK
   std::vector<const Field*> unanswered;
+  // Answers longer than the form keeps of a value: the field and the
+  // answer's own length. The value in `values` is the part kept.
+  std::vector<std::pair<const Field*, std::size_t>> cut;
 };
 
 struct WriteOutcome {
   std::string error;
   std::vector<const Field*> written;     // sent, in the order of the list
   std::vector<const Field*> unanswered;  // sent, but no acknowledgement came before the time-out
+  std::vector<std::string> refused;      // answered with a refusal: field keys, "restart" for the reset
 };
 
 class Session {
@@ -45,7 +51,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // The model and the rate chosen as a person chooses them, then the port
-  // button. False, with what the form or the port said, when it did not open.
+  // button, then quiet on the line. False, with what the form or the port
+  // said, when it did not open.
   bool Open(const protocol::ModelInfo& model, int baud, std::string& error);
   // Another model or rate on the open port (detection tries them in turn).
   void SelectModel(const protocol::ModelInfo& model);
@@ -57,6 +64,14 @@ class Session {
   // After a list that ends with the module's restart, one time-out's worth
   // of quiet before it is asked anything again.
   void WaitForRestart();
+  // After a list that ends with the module's restart: a plain "AT", again
+  // and again, until the module answers it (true) or `bound` has passed.
+  // A program started next then finds the module listening.
+  bool AnswersAgain(std::chrono::milliseconds bound);
+
+  // Until nothing has arrived for a while (at most one time-out): answers
+  // to an earlier question must not pass for answers to the next.
+  void Settle();
 
   // Detection: sends `text` through the command console (after `before`, a
   // handler of the form that queues something first, if any) and waits one
@@ -69,10 +84,14 @@ class Session {
 
  private:
   bool AnswerFills(const char* control, const std::function<void()>& send);
+  // The loop's waits, each ended at once by a stop signal: Run is then false.
+  bool Run(const std::function<bool()>& done, platform::EventLoop::Clock::time_point deadline);
+  void Pause(platform::EventLoop::Clock::duration span);
   std::string Complaint();  // what the form said (message or error box) since the last call
 
   std::string port_;
   platform::EventLoop loop_;  // before the form: it outlives it
+  StopListener stop_;         // after the loop it wakes
   std::vector<std::string> said_;
   std::unique_ptr<app::TForm1> form_;
 };

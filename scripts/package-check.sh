@@ -24,7 +24,7 @@ fail() {
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 
 share=$root/usr/share
-for f in usr/bin/tarnwick usr/bin/tarnwick-sim \
+for f in usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/tarnwick-sim usr/share/man/man1/tarnwick-cli.1.gz \
   usr/share/applications/tarnwick.desktop usr/share/metainfo/tarnwick.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
   usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-sim.1.gz; do
@@ -66,7 +66,7 @@ appstreamcli validate --no-net "$appstream_override" "$share/metainfo/tarnwick.m
   fail "appstreamcli validate failed"
 appstreamcli validate-tree --no-net "$appstream_override" "$root" || fail "appstreamcli validate-tree failed"
 
-for page in tarnwick tarnwick-sim; do
+for page in tarnwick tarnwick-cli tarnwick-sim; do
   out=$(zcat "$share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1) || fail "groff failed on $page.1"
   [ -z "$out" ] || fail "groff on $page.1: $out"
 done
@@ -79,6 +79,8 @@ for program in "$root"/usr/bin/*; do
 done
 usage=$("$root/usr/bin/tarnwick-sim" --help) || fail "tarnwick-sim --help failed"
 grep -q '^usage: tarnwick-sim' <<<"$usage" || fail "tarnwick-sim --help printed no usage"
+usage=$("$root/usr/bin/tarnwick-cli" --help) || fail "tarnwick-cli --help failed"
+grep -q '^usage: tarnwick-cli' <<<"$usage" || fail "tarnwick-cli --help printed no usage"
 # Tarnwick ends on SIGTERM as on its close button, saving its settings: a
 # clean exit and a settings file show that it came up whole.
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \

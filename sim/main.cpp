@@ -33,6 +33,7 @@ constexpr std::string_view kUsage =
     "  --pause MS     input rest that ends a command of QM-32D/QM-32 (default 30)\n"
     "  --silent       never answer\n"
     "  --refuse       refuse every set command (ERROR, or NOT SUPPORT in the bare dialect)\n"
+    "  --unanswered KEY  never answer the query of the setting KEY (a --state key, e.g. pin)\n"
     "  --baud B       hear only a client whose port is set to B Bd; input at any\n"
     "                 other rate is ignored, as a real module hears only noise\n"
     "  --state FILE   load the settings from FILE and save them there\n"
@@ -53,6 +54,7 @@ struct Options {
   long pause = 30;
   bool silent = false;
   bool refuse = false;
+  std::string unanswered;
   long baud = 0;  // 0: any rate
   bool trace = false;
   std::string state;
@@ -109,6 +111,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--baud") ok = number(o.baud);
     else if (arg == "--silent") o.silent = true;
     else if (arg == "--refuse") o.refuse = true;
+    else if (arg == "--unanswered") ok = value(o.unanswered);
     else if (arg == "--trace") o.trace = true;
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
@@ -177,6 +180,7 @@ class Simulator {
         module_(model, std::move(values), Millis{o.pause}),
         outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk)) {
     module_.RefuseSets(o.refuse);
+    module_.LeaveUnanswered(o.unanswered);
   }
 
   int Run(tw::sim::Pty& pty, const sigset_t& waitMask) {

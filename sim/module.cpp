@@ -206,6 +206,7 @@ std::string Module::RunCrlf(std::string_view line, Millis now) {
   std::string_view key = query ? body.substr(0, body.size() - 1) : body.substr(0, eq);
   for (const SettingDef& s : AllSettings()) {
     if (s.crlfKey != key || !HasSetting(model_, s)) continue;
+    if (query && s.id == unanswered_) return {};
     if (query) return "+" + std::string(key) + ":" + values_.at(std::string(s.id)) + "\r\n" + std::string(kOk);
     return std::string(Store(s, body.substr(eq + 1)) ? kOk : kError);
   }
@@ -225,6 +226,7 @@ std::string Module::RunBare(std::string_view command, Millis now) {
   const SettingDef* set = nullptr;  // the longest set prefix wins: "AT+PIN" over "AT+P"
   for (const SettingDef& s : AllSettings()) {
     if (!HasSetting(model_, s)) continue;
+    if (!s.bareQuery.empty() && command == s.bareQuery && s.id == unanswered_) return {};
     if (!s.bareQuery.empty() && command == s.bareQuery)
       return std::string(s.bareReply) + values_.at(std::string(s.id));
     if (!s.bareSet.empty() && command.starts_with(s.bareSet) &&

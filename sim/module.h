@@ -47,6 +47,9 @@ class Module {
   // (or broken) would: ERROR, or NOT SUPPORT in the bare dialect. Queries and
   // the reset are still answered.
   void RefuseSets(bool on) { refuseSets_ = on; }
+  // Never answers the query of this setting (its state-file key), as a
+  // module whose answer is lost on the line; everything else is answered.
+  void LeaveUnanswered(std::string id) { unanswered_ = std::move(id); }
   // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
@@ -79,6 +82,7 @@ class Module {
   std::array<std::string, 6> lastData_;
   bool changed_ = false;
   bool refuseSets_ = false;
+  std::string unanswered_;
   std::vector<std::string> notes_;
   std::vector<std::string> hidLog_;
 };

@@ -23,8 +23,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // A profile's settings: its lines without comments.
 Strings Settings(const std::string& profile) {
   Strings lines;
@@ -133,6 +131,45 @@ TEST(CliRoundTripQm32, WritesEveryFieldAndCannotBeRead) {
   EXPECT_EQ(StateValue(state, "parity"), "E");
 }
 
+// A name the profile cannot carry as the module holds it: read says so in
+// a comment, and what it wrote is a profile write takes back.
+struct OddNameCase {
+  std::string name;
+  std::string stored;  // the module's name, GBK
+  std::string note;
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CliReadOddName : public testing::TestWithParam<OddNameCase> {};
+
+TEST_P(CliReadOddName, IsLeftOutWithWhyAndTheProfileWritesBack) {
+  const OddNameCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir.Path() + "/a.state", "name=" + c.stored + "\n");
+  Sim a(dir.Path(), "a", {"--model", "QM-31", "--state", dir.Path() + "/a.state"});
+  Sim b(dir.Path(), "b", {"--model", "QM-31"});
+  ASSERT_TRUE(a.Started() && b.Started());
+  const std::string profile = dir.Path() + "/p";
+  const Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", "QM-31", "-o", profile});
+  EXPECT_EQ(read.status, 0) << read.out << read.err;
+  const std::string text = ReadWhole(profile);
+  EXPECT_NE(text.find("# name: " + c.note), std::string::npos) << text;
+  for (const std::string& line : Settings(text)) EXPECT_FALSE(line.starts_with("name=")) << line;
+  const Ran write = RunCli(dir.Path(), {"write", "--port", b.Port(), "--profile", profile, "--verify"});
+  EXPECT_EQ(write.status, 0) << write.out << write.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliReadOddName,
+    testing::Values(OddNameCase{"ByteThatIsNoGbk", "Kio\xFFsk", "the answer is not GBK text (Kio and then a byte"},
+                    // 25 characters of two bytes: the 49 kept end inside the last.
+                    OddNameCase{"CutInsideACharacter", Gbk("蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝牙蓝"),
+                                "the answer is 50 bytes long and only its first 49 are kept"},
+                    OddNameCase{"LongerThanAnAnswerCarries", std::string(60, 'n'),
+                                "the answer is 60 bytes long and only its first 49 are kept"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(CliRead, WithoutAFileThePofileGoesToStandardOutputAndTheSummaryBeside) {
   TempDir dir;
   Sim sim(dir.Path(), "port", {"--model", "VX-15"});
@@ -154,7 +191,16 @@ TEST(CliWrite, AFieldLeftOutIsNotSent) {
   const Ran write = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
   EXPECT_EQ(write.status, 0) << write.out << write.err;
   sim.Stop();
-  EXPECT_EQ(sim.Received(), "AT+NAME=Kiosk\r\nAT+RESET\r\n");
+  // After the questions that tell the model, and before the module is asked
+  // whether it is back from its restart.
+  const std::string received = sim.Received();
+  const std::size_t set = received.find("AT+NAME=");
+  ASSERT_NE(set, std::string::npos) << received;
+  std::string rest = received.substr(set);
+  ASSERT_TRUE(rest.starts_with("AT+NAME=Kiosk\r\nAT+RESET\r\n")) << rest;
+  rest.erase(0, std::string("AT+NAME=Kiosk\r\nAT+RESET\r\n").size());
+  while (rest.starts_with("AT\r\n")) rest.erase(0, 4);
+  EXPECT_EQ(rest, "");
 }
 
 // ---- verify ---------------------------------------------------------------
@@ -247,6 +293,53 @@ TEST(CliParallel, EightModulesWrittenAndVerifiedAtOnce) {
   }
 }
 
+// When a module heard its first and its last byte, in ms of the day, from
+// its trace ("hh:mm:ss.mmm RX ...").
+std::pair<long, long> HeardBetween(const std::string& trace) {
+  std::pair<long, long> span{-1, -1};
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 16 || line.compare(12, 4, " RX ") != 0) continue;
+    const long ms = ((std::stol(line.substr(0, 2)) * 60 + std::stol(line.substr(3, 2))) * 60 + std::stol(line.substr(6, 2))) * 1000 +
+                    std::stol(line.substr(9, 3));
+    if (span.first < 0) span.first = ms;
+    span.second = ms;
+  }
+  return span;
+}
+
+TEST(CliParallel, FewerJobsThanPortsWorksThatManyAtATimeAndEveryPort) {
+  TempDir dir;
+  constexpr int kPorts = 5, kJobs = 2;
+  std::vector<std::unique_ptr<Sim>> sims;
+  Strings args = {"write", "--profile", dir.Path() + "/p", "--jobs", std::to_string(kJobs), "--json"};
+  for (int i = 0; i < kPorts; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    sims.push_back(std::make_unique<Sim>(dir.Path(), name, Strings{"--model", "QM-31D", "--trace"}));
+    ASSERT_TRUE(sims.back()->Started());
+    args.insert(args.end(), {"--port", sims.back()->Port()});
+  }
+  WriteFile(dir.Path() + "/p", "model=QM-31D\nname=Jobs\n");
+  const Ran r = RunCli(dir.Path(), args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kPorts) << r.out;
+  for (const auto& sim : sims) EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() + "\",\"model\":\"QM-31D\",\"module\":\"QM-31D\",\"result\":\"ok\""), std::string::npos) << r.out;
+  // From each module's first byte to its last, at most kJobs were being worked.
+  std::vector<std::pair<long, long>> spans;
+  for (const auto& sim : sims) {
+    sim->Stop();
+    spans.push_back(HeardBetween(sim->Trace()));
+    ASSERT_GE(spans.back().first, 0) << sim->Trace();
+  }
+  int most = 0;
+  for (const auto& [start, end] : spans) {
+    int at = 0;
+    for (const auto& [otherStart, otherEnd] : spans) at += otherStart <= start && start <= otherEnd;
+    most = std::max(most, at);
+  }
+  EXPECT_EQ(most, kJobs);
+}
+
 // ---- bad input: a clear error, exit status 2, and nothing sent -------------
 
 struct BadCase {
@@ -268,6 +361,8 @@ TEST_P(CliBadInput, IsRefusedBeforeAnythingIsSent) {
   WriteFile(dir.Path() + "/long", "model=QM-31D\npin=123456789\n");
   WriteFile(dir.Path() + "/qm31", "model=QM-31\nname=Kiosk\nble_slave_adv_uuid=FFF0\n");
   WriteFile(dir.Path() + "/qm32", "model=QM-32\nname=Kiosk\n");
+  WriteFile(dir.Path() + "/injected", "model=QM-31D\nname=Kiosk\rAT+PSWD=9999\n");
+  WriteFile(dir.Path() + "/class", "model=QM-31D\nname=Kiosk\nclass=zz\n");
   Strings args;
   for (const std::string& a : GetParam().args) {
     std::string arg = a;
@@ -302,8 +397,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption", {"write", "--prot", "{port}", "--profile", "{dir}/good"}, "'write' takes no option --prot"},
         BadCase{"NoProfile", {"write", "--port", "{port}"}, "'write' needs --profile"},
         BadCase{"ReadOnOnePort", {"read", "--port", "{port}", "--port", "{port}", "--model", "QM-31D"}, "works on one port"},
-        BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"}),
+        BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"},
+        BadCase{"ControlCharacterInAValue", {"write", "--port", "{port}", "--profile", "{dir}/injected"},
+                "injected: line 2: name holds a control character (\\x0D)"},
+        BadCase{"ValueNotInItsFieldsForm", {"write", "--port", "{port}", "--profile", "{dir}/class"},
+                "class: line 3: class 'zz' is not hex digits"},
+        BadCase{"ProfileIsADirectory", {"write", "--port", "{port}", "--profile", "{dir}"},
+                "is a directory; --profile takes a profile file"},
+        // The name was typed, not picked from the window's list.
+        BadCase{"NoSuchPortSaysWhatToDo", {"read", "--port", "{dir}/none", "--model", "VX-15"},
+                "/none is not there any more, or never was: no device answers to that name. Plug it in, or check the "
+                "name (ls /dev/serial/by-id)."}),
     [](const auto& info) { return info.param.name; });
+
+// With --json a script reading standard output alone still learns why.
+TEST(CliBadInputJson, EachErrorIsAJsonObjectOnStandardOutput) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/good", "model=QM-31D\nname=Kiosk\n");
+  const std::vector<std::pair<Strings, std::string>> cases = {
+      {{"write", "--port", dir.Path() + "/none", "--profile", dir.Path() + "/good", "--json"},
+       "{\"error\":\"" + dir.Path() + "/none is not there any more"},
+      {{"write", "--port", dir.Path() + "/none", "--profile", dir.Path(), "--json"},
+       "{\"error\":\"" + dir.Path() + " is a directory; --profile takes a profile file\"}\n"},
+      {{"write", "--json", "--prot", "x"}, "{\"error\":\"'write' takes no option --prot\"}\n"},
+      {{"read", "--port", "x", "--model", "QM-32", "--json"}, "{\"error\":\"QM-32 has no read-all: it cannot be read\"}\n"},
+  };
+  for (const auto& [args, json] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    const Ran r = RunCli(dir.Path(), args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.starts_with(json)) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+}
+
+TEST(CliHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  TempDir dir;
+  for (const std::string option : {"--help", "-h"}) {
+    const Ran r = RunCli(dir.Path(), {option});
+    EXPECT_EQ(r.status, 0) << option;
+    EXPECT_TRUE(r.out.starts_with("usage: tarnwick-cli read")) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const Ran r = RunCli(dir.Path(), {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("tarnwick-cli ") && r.out.ends_with("\n") && r.out.size() > 16) << r.out;
+  EXPECT_EQ(r.err, "");
+}
 
 TEST(CliBadInputPort, APortAnotherProgramHoldsIsRefusedWithWhy) {
   TempDir dir;

@@ -68,8 +68,25 @@ TEST(CliFields, ChoiceNamesComeFromTheButtons) {
 std::vector<std::string> SampleValues(const ModelFields& m, const Field& f) {
   switch (f.kind) {
     case FieldKind::Text:
-      if (ValueLimit(f.control) < 2) return {"E"};
-      return {std::string(ValueLimit(f.control), 'A'), "\xC0\xB6"};  // the longest, and GBK
+      switch (f.syntax) {
+        case Syntax::Text:
+          return {std::string(ValueLimit(f.control), 'A'), "\xC0\xB6"};  // the longest, and GBK
+        case Syntax::Digits:
+          return {std::string(ValueLimit(f.control), '9')};
+        case Syntax::Hex:
+          return {std::string(ValueLimit(f.control), 'F')};
+        case Syntax::Address:
+          return {"FFFF:FF:FFFFFF", "0,1,2"};
+        case Syntax::Numbers:
+          return {"2,10,30"};
+        case Syntax::Uuid:
+          return {"FFE0", std::string(32, 'f')};
+        case Syntax::BaudCode:
+          return {"8"};
+        case Syntax::Parity:
+          return {"E"};
+      }
+      return {};
     case FieldKind::Uart:
       return {"115200,1,2"};
     case FieldKind::Role:

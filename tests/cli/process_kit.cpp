@@ -51,6 +51,8 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
 Cli::Cli(const std::string& dir, const std::vector<std::string>& args) {
   const std::string base = dir + "/cli-" + std::to_string(g_serial++);
   out_ = base + ".out";
@@ -73,6 +75,10 @@ Ran Cli::Wait() {
   r.out = ReadWhole(out_);
   r.err = ReadWhole(err_);
   return r;
+}
+
+void Cli::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 Ran RunCli(const std::string& dir, const std::vector<std::string>& args) { return Cli(dir, args).Wait(); }

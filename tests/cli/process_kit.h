@@ -10,6 +10,7 @@
 namespace tw::test {
 
 std::string ReadWhole(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
 
 struct Ran {
   int status = -1;  // exit status; 128 + signal when killed
@@ -24,6 +25,9 @@ class Cli {
   Cli(const Cli&) = delete;
   Cli& operator=(const Cli&) = delete;
   Ran Wait();
+  void Signal(int signal);
+  // What it has said on standard error so far.
+  std::string ErrSoFar() const { return ReadWhole(err_); }
 
  private:
   pid_t pid_ = -1;

@@ -88,7 +88,41 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UartPartTooLong", "model=QM-31D\nuart=115200,10,0\n", {}, "line 2: uart part 2 is 2 bytes long"},
         ParseCase{"RoleOfAnotherModel", "model=QM-31D\nrole=hid_slave\n", {}, "line 2: role 'hid_slave' is not a role QM-31D"},
         ParseCase{"UnknownLinkMode", "model=VX-15\nlink_mode=any\n", {}, "line 2: link_mode 'any' is not a link mode"},
-        ParseCase{"LedIsOnOrOff", "model=QM-31\nled=1\n", {}, "line 2: led must be on or off"}),
+        ParseCase{"LedIsOnOrOff", "model=QM-31\nled=1\n", {}, "line 2: led must be on or off"},
+        // A control character would reach the wire: a CR ends the command
+        // and makes the rest a second one.
+        ParseCase{"CarriageReturnInAValue", "model=QM-31D\nname=Kiosk\rAT+PSWD=9999\npin=1234\n", {},
+                  "line 2: name holds a control character (\\x0D)"},
+        ParseCase{"NulInAValue", std::string("model=QM-31D\npin=1234\nname=Kio\0sk\n", 32), {},
+                  "line 3: name holds a control character (\\x00)"},
+        ParseCase{"EscapeInAValueIsNotEchoed", "model=VX-60\nname=\x1b[2JKiosk\n", {},
+                  "line 2: name holds a control character (\\x1B)"},
+        ParseCase{"TabInsideAValue", "model=QM-31\nname=A\tB\n", {}, "line 2: name holds a control character (\\x09)"},
+        ParseCase{"EscapeInAKeyIsNotEchoed", "model=QM-31\nna\x1bme=A\n", {}, "line 2: unknown key 'na\\x1Bme'"},
+        // Each field's form, from the one table.
+        ParseCase{"UartRateNotARate", "model=QM-31D\nuart=fast,x,y\n", {}, "line 2: uart rate fast is not one of the port's rates"},
+        ParseCase{"UartRateNotListed", "model=QM-31D\nuart=12345,1,0\n", {}, "line 2: uart rate 12345 is not one of"},
+        ParseCase{"UartStopBit", "model=RZT-70\nuart=115200,2,0\n", {}, "line 2: uart stop bit must be 0 or 1"},
+        ParseCase{"UartParity", "model=VX-15\nuart=9600,0,3\n", {}, "line 2: uart parity must be 0, 1 or 2"},
+        ParseCase{"ClassIsHex", "model=QM-31D\nclass=zz\n", {}, "line 2: class 'zz' is not hex digits"},
+        ParseCase{"InquiryCodeIsHex", "model=QM-31\ninquiry_access_code=9E8B3G\n", {}, "line 2: inquiry_access_code '9E8B3G' is not hex"},
+        ParseCase{"BindAddressForm", "model=QM-31D\nbind_address=hello\n", {}, "line 2: bind_address 'hello' is not an address"},
+        ParseCase{"BindAddressPartTooLong", "model=QM-31D\nbind_address=00112:22:334455\n", {}, "is not an address"},
+        ParseCase{"MultiSppAddressForm", "model=VX-15\nmbind2=0011:22\n", {}, "line 2: mbind2 '0011:22' is not an address"},
+        ParseCase{"InquiryModeIsThreeNumbers", "model=VX-60\ninquiry_access_mode=1,5\n", {},
+                  "line 2: inquiry_access_mode '1,5' is not three numbers"},
+        ParseCase{"PinIsDigits", "model=QM-32\npin=12a4\n", {}, "line 2: pin '12a4' is not digits"},
+        ParseCase{"UuidIsHex", "model=QM-32D\nble_master_scan_uuid=FFG0\n", {}, "line 2: ble_master_scan_uuid 'FFG0' is not a UUID"},
+        ParseCase{"UuidLength", "model=RZT-70\nble_slave_adv_uuid=FFE00\n", {}, "line 2: ble_slave_adv_uuid 'FFE00' is not a UUID"},
+        ParseCase{"BaudCodeIsADigit", "model=QM-32D\nbaud=x\n", {}, "line 2: baud 'x' is not one digit"},
+        ParseCase{"ParityLetter", "model=QM-32\nparity=X\n", {}, "line 2: parity 'X' is not N, E or O"},
+        ParseCase{"EveryFormThatFits",
+                  "model=VX-15\npin=0000\nclass=5a020c\ninquiry_access_code=9E8B33\nbind_address=1a:2:3b\n"
+                  "inquiry_access_mode=1,5,48\nuart=921600,1,2\nmbind1=0011,22,334455\n",
+                  {"pin=0000", "class=5a020c", "inquiry_access_code=9E8B33", "bind_address=1a:2:3b",
+                   "inquiry_access_mode=1,5,48", "uart=921600,1,2", "mbind1=0011,22,334455"}},
+        ParseCase{"DashedUuidWhereTheEditTakesIt", "model=VX-60\nble_slave_write_uuid=0000ffe1-0000-1000-8000-00805f9b34fb\n",
+                  {"ble_slave_write_uuid=0000ffe1-0000-1000-8000-00805f9b34fb"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileGbk, NameGoesToTheFormAsGbkAndComesBackAsUtf8) {
