@@ -11,6 +11,7 @@ PACKAGES=(
   libx11-dev libxtst-dev libxkbcommon-dev libwayland-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick socat
+  sway xwayland qt6-wayland wtype
   minicom
   file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
   clang-14 libclang-rt-14-dev llvm-14
