@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "e2e_fixture.h"
@@ -135,9 +137,18 @@ TEST(HidEndToEnd, MouseTestStartedByARealClickSendsNothingBeforeTheFirstMovement
     input.MoveTo(at.x(), at.y());
     s.w.Settle(50);
     const std::size_t before = s.sim.HidFrames().size();
-    input.Button(1, true);
-    input.Button(1, false);
-    ASSERT_TRUE(s.w.WaitFor([&] { return s.w.form.MouseTestMode; }, 10)) << "the click starts the mode";
+    // Pressed and released while the window waits for its events, as it
+    // does when a person clicks: the release reaches Qt and the capture at
+    // the same time, and either may come first.
+    std::thread person([round] {
+      FakeInput hand;
+      hand.Button(1, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30 + 5 * round));
+      hand.Button(1, false);
+    });
+    const bool started = s.w.WaitFor([&] { return s.w.form.MouseTestMode; }, 10);
+    person.join();
+    ASSERT_TRUE(started) << "the click starts the mode";
     // Long enough for the capture's copies of the click to arrive.
     s.w.Settle(150);
     EXPECT_EQ(s.sim.HidFrames().size(), before) << "nothing before the first movement";
