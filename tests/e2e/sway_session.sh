@@ -69,9 +69,12 @@ session+=(WAYLAND_DISPLAY="$socket" DISPLAY="$(cat "$run/display")" XDG_SESSION_
 "${session[@]}" "${as_user[@]}" wtype -s 3000000 &
 pids+=($!)
 
+# A leak's stack goes through Qt's libraries, which keep no frame pointers,
+# only when unwound the slow way: otherwise the suppressions cannot name them.
 status=0
 "${session[@]}" QT_QPA_PLATFORM="$platform" TW_SIM_PATH="$dir/tarnwick-sim" \
-  LSAN_OPTIONS="suppressions=$dir/lsan.supp" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+  LSAN_OPTIONS="suppressions=$dir/lsan.supp" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
   "${as_user[@]}" "$dir/tests" "$@" || status=$?
 if [ $status -ne 0 ]; then
   echo "--- sway's log" >&2
