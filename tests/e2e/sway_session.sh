@@ -32,6 +32,8 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
+# A run cut short (ctest's time-out) still ends the session and removes its files.
+trap 'exit 143' TERM INT HUP
 
 run="$dir/run"
 mkdir -m 0700 "$run" "$run/home"
