@@ -70,6 +70,19 @@ session+=(WAYLAND_DISPLAY="$socket" DISPLAY="$(cat "$run/display")" XDG_SESSION_
 # is lost.
 "${session[@]}" "${as_user[@]}" wtype -s 3000000 &
 pids+=($!)
+# And it has to be there before the first call: on a busy machine it may
+# take a while to announce itself.
+keyboard=""
+for _ in $(seq 200); do
+  sock=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n 1 || true)
+  keyboard=$("${session[@]}" SWAYSOCK="$sock" "${as_user[@]}" swaymsg -t get_inputs 2>/dev/null | grep -c '"type": "keyboard"' || true)
+  [ "${keyboard:-0}" -gt 0 ] && break
+  sleep 0.1
+done
+if [ "${keyboard:-0}" -eq 0 ]; then
+  echo "wtype's keyboard did not appear in sway" >&2
+  exit 1
+fi
 
 # A leak's stack goes through Qt's libraries, which keep no frame pointers,
 # only when unwound the slow way: otherwise the suppressions cannot name them.
