@@ -8,9 +8,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev
+  libx11-dev libxtst-dev libxkbcommon-dev libwayland-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick socat
+  sway xwayland qt6-wayland wtype
   minicom
   file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
   clang-14 libclang-rt-14-dev llvm-14

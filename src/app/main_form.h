@@ -185,6 +185,10 @@ class TForm1 : public ui::Form {
   void RemoveHooks();
   void EnterTestMode();
   void LeaveTestMode();
+  // Whether a hook event stamped `time` happened after the test mode began.
+  bool AfterModeBegan(std::uint32_t time) const;
+  // One movement report, from the last position to (x, y), and the throttle.
+  void SendMouseMove(std::int32_t x, std::int32_t y);
 
   Environment env_;
   // Work posted to the GUI thread checks this first, so a late hand-over
@@ -192,6 +196,11 @@ class TForm1 : public ui::Form {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool destroyed_ = false;
   bool captureLimitNoted_ = false;
+  // The hooks' clock when the running test mode began.
+  std::uint32_t modeBegan_ = 0;
+  // Where the pointer went while the throttle held its report back.
+  bool movePending_ = false;
+  std::int32_t pendingX_ = 0, pendingY_ = 0;
 };
 
 }  // namespace tw::app

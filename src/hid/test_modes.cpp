@@ -1,6 +1,7 @@
 // The keyboard and mouse test modes: the desktop's own keyboard and mouse,
 // seen through the input hooks, mirrored to the module as HID reports.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -112,20 +113,45 @@ void TForm1::RemoveHooks() {
 
 // ---------------------------------------------------------------- modes
 
+// Said once: the mode still works, on what the hooks can see.
+static std::optional<CaptionRow> ReachNote(ui::HookReach reach, const std::string& why) {
+  switch (reach) {
+    case ui::HookReach::Desktop:
+      return std::nullopt;
+    case ui::HookReach::X11Windows:
+      return CaptionRow{"",
+                        "In a Wayland session input capture sees X11 windows only: input to other windows and to the "
+                        "desktop is not sent\n",
+                        ui::GbkFromUtf8("在 Wayland 会话中只能捕获 X11 窗口的输入：其他窗口和桌面的输入不会发送\n")};
+    case ui::HookReach::OwnWindows:
+      return CaptionRow{"",
+                        "Desktop-wide input capture is not available (" + why +
+                            "): the test mode sees only input to this window\n",
+                        ui::GbkFromUtf8("无法捕获整个桌面的输入(") + why +
+                            ui::GbkFromUtf8(")：测试模式只接收本窗口的输入\n")};
+  }
+  return std::nullopt;
+}
+
 void TForm1::EnterTestMode() {
-  // Said once: the mode still works, but only on input to this window.
-  if (env_.hooks && !captureLimitNoted_) {
-    const std::string why = env_.hooks->Limitation();
-    if (!why.empty()) {
+  if (env_.hooks) {
+    // The click or key that started the mode may still be on its way to the
+    // hooks, behind the window's own handling of it: it and everything
+    // before it is not the mode's input.
+    modeBegan_ = env_.hooks->Now();
+    const std::optional<CaptionRow> note =
+        captureLimitNoted_ ? std::nullopt : ReachNote(env_.hooks->Reach(), env_.hooks->Limitation());
+    if (note) {
       captureLimitNoted_ = true;
-      const CaptionRow note{"", "Desktop-wide input capture is not available (" + why +
-                                    "): the test mode sees only input to this window\n",
-                            ui::GbkFromUtf8("无法捕获整个桌面的输入(") + why +
-                                ui::GbkFromUtf8(")：测试模式只接收本窗口的输入\n")};
-      LogText(note.In(ChosenLanguage()), ui::clBlue);
+      LogText(note->In(ChosenLanguage()), ui::clBlue);
     }
   }
   SetEnabled(false);
+}
+
+bool TForm1::AfterModeBegan(std::uint32_t time) const {
+  // The clock wraps; what counts is which side of the start a time is on.
+  return !env_.hooks || static_cast<std::int32_t>(time - modeBegan_) > 0;
 }
 
 void TForm1::ButtonHidKeyboardTestClick() {
@@ -140,6 +166,7 @@ void TForm1::ButtonHidMouseTestClick() {
   MouseTestMode = true;
   EnterTestMode();
   LastMouseX = LastMouseY = kPositionUnset;
+  movePending_ = false;
   MouseButtons = 0;
   LogText(EnterMouseText().In(ChosenLanguage()), ui::clBlue);
   TimerHid->SetEnabled(true);
@@ -167,7 +194,28 @@ void TForm1::LeaveTestMode() {
   }
 }
 
-void TForm1::TimerHidTimer() { MouseMoveThrottle = false; }
+// A movement the throttle held back goes out at its end, so the reports add
+// up to where the pointer went even when it stops, or when its events come
+// in a burst.
+void TForm1::TimerHidTimer() {
+  MouseMoveThrottle = false;
+  if (MouseTestMode && std::exchange(movePending_, false)) SendMouseMove(pendingX_, pendingY_);
+}
+
+void TForm1::SendMouseMove(std::int32_t x, std::int32_t y) {
+  const auto dx = static_cast<std::int16_t>(static_cast<std::uint16_t>(x - LastMouseX));
+  const auto dy = static_cast<std::int16_t>(static_cast<std::uint16_t>(y - LastMouseY));
+  const std::int16_t sx = ScaleMouseDelta(dx), sy = ScaleMouseDelta(dy);
+  Edit1->SetText(std::to_string(sx));
+  Edit2->SetText(std::to_string(sy));
+  QueueAndLogHidFrame(hid::MouseReportFrame(MouseButtons, sx, sy, 0));
+  MouseMoveThrottle = true;
+  // Restarted, so its next tick comes a whole interval after this report.
+  TimerHid->SetEnabled(false);
+  TimerHid->SetEnabled(true);
+  LastMouseX = x;
+  LastMouseY = y;
+}
 
 // Outside the test modes this sees every key of the desktop and does no more
 // than the trace, the lookup and the mode tests, and the release of a key a
@@ -176,21 +224,23 @@ void TForm1::KeyboardHookProc(const ui::KeyHookEvent& e) {
   Edit2->SetText((e.press ? "down:" : "up:") + Hex(e.vk));
   const std::uint32_t v = hid::LookupKeyMap(e.vk);
   const auto code = static_cast<std::uint16_t>(v & 0xFFFF);
+  const bool inMode = AfterModeBegan(e.time);
+  const bool keyboardMode = KeyboardTestMode && inMode;
   if (v & hid::kConsumerKey) {
-    if (!KeyboardTestMode) return;
+    if (!keyboardMode) return;
     Keyboard.consumer = e.press ? (Keyboard.consumer | code) : (Keyboard.consumer & ~code);
     SendConsumerReport(Keyboard.consumer);
   } else if (v & hid::kModifierKey) {
-    if (!KeyboardTestMode) return;
+    if (!keyboardMode) return;
     const auto bit = static_cast<std::uint8_t>(code);
     Keyboard.modifiers = e.press ? (Keyboard.modifiers | bit) : (Keyboard.modifiers & ~bit);
     SendKeyboardReport();
   } else if (v != 0) {
     auto& keys = Keyboard.keys;
     if (e.press && code == kEscapeUsage) {
-      LeaveTestMode();
+      if (inMode) LeaveTestMode();
     } else if (e.press) {
-      if (!KeyboardTestMode) return;
+      if (!keyboardMode) return;
       for (std::uint16_t s : keys)
         if (s == code) return;  // auto-repeat of a key already held
       for (std::uint16_t& s : keys) {
@@ -213,6 +263,7 @@ void TForm1::KeyboardHookProc(const ui::KeyHookEvent& e) {
 }
 
 void TForm1::MouseHookProc(const ui::MouseHookEvent& e) {
+  const bool mouseMode = MouseTestMode && AfterModeBegan(e.time);
   switch (e.message) {
     case ui::MouseMessage::Move: {
       if (LastMouseX == kPositionUnset || LastMouseY == kPositionUnset) {
@@ -220,23 +271,20 @@ void TForm1::MouseHookProc(const ui::MouseHookEvent& e) {
         LastMouseY = e.y;
         return;
       }
-      if (!MouseTestMode || MouseMoveThrottle || (e.x == LastMouseX && e.y == LastMouseY)) return;
-      const auto dx = static_cast<std::int16_t>(static_cast<std::uint16_t>(e.x - LastMouseX));
-      const auto dy = static_cast<std::int16_t>(static_cast<std::uint16_t>(e.y - LastMouseY));
-      const std::int16_t x = ScaleMouseDelta(dx), y = ScaleMouseDelta(dy);
-      Edit1->SetText(std::to_string(x));
-      Edit2->SetText(std::to_string(y));
-      QueueAndLogHidFrame(hid::MouseReportFrame(MouseButtons, x, y, 0));
-      MouseMoveThrottle = true;
-      // Restarted, so its next tick comes a whole interval after this report.
-      TimerHid->SetEnabled(false);
-      TimerHid->SetEnabled(true);
-      LastMouseX = e.x;
-      LastMouseY = e.y;
+      if (!mouseMode) return;
+      movePending_ = false;
+      if (e.x == LastMouseX && e.y == LastMouseY) return;
+      if (MouseMoveThrottle) {
+        movePending_ = true;
+        pendingX_ = e.x;
+        pendingY_ = e.y;
+        return;
+      }
+      SendMouseMove(e.x, e.y);
       return;
     }
     case ui::MouseMessage::Wheel: {
-      if (!MouseTestMode) return;
+      if (!mouseMode) return;
       const auto wheel = static_cast<std::int16_t>(static_cast<std::int16_t>(e.wheelDelta & 0xFFFF) / 120);
       QueueAndLogHidFrame(hid::MouseReportFrame(0, 0, 0, wheel));
       return;
@@ -246,7 +294,7 @@ void TForm1::MouseHookProc(const ui::MouseHookEvent& e) {
     default:
       break;
   }
-  if (!MouseTestMode) return;
+  if (!mouseMode) return;
   struct ButtonRow {
     ui::MouseMessage message;
     std::uint8_t bit;

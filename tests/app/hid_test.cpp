@@ -92,6 +92,13 @@ TEST(HidButtons, EachSendsItsFramesToTheModuleAndTheLog) {
        {}},
       {"a double-byte character is never split", text(gbk),
        {"CC AA FE 00 " + HexOf(std::string(248, 'x')) + " CC BB", "CC AA 09 00 D6 D0 79 CC BB"}, {}},
+      // Lead bytes below 0xA1: the GBK extension, where many traditional characters live.
+      {"nor is 丂 (81 40)", text(std::string(248, 'x') + tw::ui::GbkFromUtf8("丂") + "y"),
+       {"CC AA FE 00 " + HexOf(std::string(248, 'x')) + " CC BB", "CC AA 09 00 81 40 79 CC BB"}, {}},
+      {"nor 們 (82 83)", text(std::string(248, 'x') + tw::ui::GbkFromUtf8("們") + "y"),
+       {"CC AA FE 00 " + HexOf(std::string(248, 'x')) + " CC BB", "CC AA 09 00 82 83 79 CC BB"}, {}},
+      {"nor 為 (9E E9)", text(std::string(248, 'x') + tw::ui::GbkFromUtf8("為") + "y"),
+       {"CC AA FE 00 " + HexOf(std::string(248, 'x')) + " CC BB", "CC AA 09 00 9E E9 79 CC BB"}, {}},
       {"limits", mouse("32760", "-32760"), {"CC AA 0E 01 03 00 F8 7F 08 80 00 00 CC BB"}, {}},
       {"minus one", mouse("-1", "0"), {"CC AA 0E 01 03 00 FF FF 00 00 00 00 CC BB"}, {}},
       {"X past the limit", mouse("32761", "0"), {}, {"X Error"}},

@@ -2,6 +2,7 @@
 // as the desktop would deliver them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct Mode {
   tw::ui::VirtualClock clock{app.form};
   std::size_t seen = 0;
 
-  explicit Mode(const char* model = "VX-60") {
+  explicit Mode(const char* model = "VX-60", tw::ui::InputHooks* hooks = nullptr) : app({}, hooks) {
     app.ports = {pty.Path()};
     f.FormCreate();
     f.ComboBoxModelNo->SetText(model);
@@ -68,6 +69,32 @@ struct Mode {
 };
 
 using Lines = std::vector<std::string>;
+
+// Hooks whose clock and reach the test sets. Events go in through the
+// procedures the form installed, as the platform's would.
+struct FakeHooks : tw::ui::InputHooks {
+  std::function<void(const MouseHookEvent&)> mouse;
+  std::function<void(const KeyHookEvent&)> keyboard;
+  tw::ui::HookReach reach = tw::ui::HookReach::Desktop;
+  std::string why;
+  std::uint32_t now = 0;
+
+  tw::ui::HookHandle InstallMouseHook(std::function<void(const MouseHookEvent&)> proc) override {
+    mouse = std::move(proc);
+    return 1;
+  }
+  tw::ui::HookHandle InstallKeyboardHook(std::function<void(const KeyHookEvent&)> proc) override {
+    keyboard = std::move(proc);
+    return 2;
+  }
+  void Unhook(tw::ui::HookHandle h) override {
+    if (h == 1) mouse = nullptr;
+    if (h == 2) keyboard = nullptr;
+  }
+  tw::ui::HookReach Reach() const override { return reach; }
+  std::string Limitation() const override { return why; }
+  std::uint32_t Now() override { return now; }
+};
 
 TEST(KeyboardTestMode, KeysBecomeReportsAndEscapeEndsTheMode) {
   Mode m;
@@ -187,13 +214,27 @@ TEST(MouseTestMode, MovesAreScaledThrottledAndCarryTheWholeDistance) {
   m.clock.Advance(19);
   m.Move(12, 6);
   EXPECT_EQ(m.Take(), Lines{Mouse("00", "01 00", "00 00", "00 00")}) << "one report per 30 ms";
+  // The movement held back goes out at the tick, even if the pointer has
+  // stopped: the reports add up to where it went.
   m.clock.Advance(1);
+  EXPECT_EQ(m.Take(), Lines{Mouse("00", "0B 00", "06 00", "00 00")}) << "the whole distance since the last report";
   m.Move(13, 6);
-  EXPECT_EQ(m.Take(), Lines{Mouse("00", "0C 00", "06 00", "00 00")}) << "the whole distance since the last report";
-  // A move between a report and the next tick waits for the next move after it.
+  m.Move(12, 6);  // and back: nothing is held back any more
   m.clock.Advance(30);
-  m.Move(13, 6);
+  EXPECT_EQ(m.Take(), Lines{});
+  m.Move(12, 6);
   EXPECT_EQ(m.Take(), Lines{}) << "no movement, no report";
+  m.Move(20, 10);
+  m.clock.Advance(5);
+  m.Move(25, 10);
+  m.clock.Advance(30);
+  EXPECT_EQ(m.Take(), (Lines{Mouse("00", "08 00", "04 00", "00 00"), Mouse("00", "05 00", "00 00", "00 00")}));
+  // Leaving the mode drops what is held back.
+  m.Move(30, 10);
+  m.Move(40, 10);
+  m.Tap(kEsc);
+  m.clock.Advance(30);
+  EXPECT_EQ(m.Take(), Lines{"Exit Mouse Test Mode"});
 }
 
 TEST(MouseTestMode, ButtonsWheelAndEscape) {
@@ -243,6 +284,94 @@ TEST(TestModes, LeavingEnablesTheLockSetByModelAndSpeaksTheLanguage) {
     // Everything else is enabled, whatever the model's panel had set.
     EXPECT_TRUE(m.f.GroupBoxBleMaster->Enabled());
     EXPECT_TRUE(m.f.EditInquiryCode->Enabled());
+  }
+}
+
+// The hooks may hand over input the window has already acted on: the click
+// that started the mouse test, say, reaches the window before the desktop
+// capture's copy of it reaches the hooks. Only what happened after the mode
+// began is the mode's.
+TEST(TestModes, InputFromBeforeTheModeBeganIsNotTheModes) {
+  for (std::uint32_t start : {1000u, 0xFFFFFFF0u}) {  // the second across the clock's wrap
+    SCOPED_TRACE(start);
+    FakeHooks hooks;
+    hooks.now = start;
+    Mode m("VX-60", &hooks);
+    auto mouse = [&](MouseMessage message, int x, int y, int after, int wheel = 0) {
+      hooks.mouse(MouseHookEvent{message, x, y, wheel, start + static_cast<std::uint32_t>(after)});
+    };
+    auto key = [&](bool press, std::uint32_t vk, int after) {
+      hooks.keyboard(KeyHookEvent{press, vk, start + static_cast<std::uint32_t>(after)});
+    };
+    m.f.ButtonHidMouseTest->UserClick();
+    m.Take();
+    mouse(MouseMessage::LeftDown, 10, 10, -3);
+    mouse(MouseMessage::LeftUp, 10, 10, 0);
+    mouse(MouseMessage::Wheel, 10, 10, 0, 120);
+    key(true, kEsc, 0);
+    EXPECT_EQ(m.Take(), Lines{}) << "the click that started the mode, and an Escape before it";
+    EXPECT_TRUE(m.f.MouseTestMode);
+    // A move from before still gives the place the next one starts from.
+    mouse(MouseMessage::Move, 10, 10, 0);
+    mouse(MouseMessage::Move, 15, 7, 1);
+    mouse(MouseMessage::LeftDown, 15, 7, 2);
+    EXPECT_EQ(m.Take(), (Lines{Mouse("00", "05 00", "FD FF", "00 00"), Mouse("01", "00 00", "00 00", "00 00")}));
+    key(true, kEsc, 3);
+    EXPECT_EQ(m.Take(), Lines{"Exit Mouse Test Mode"});
+
+    // The key that started the keyboard test (Space on the button) is not sent.
+    hooks.now = start + 10;
+    m.f.ButtonHidKeyboardTest->UserClick();
+    m.Take();
+    key(false, 0x20, 10);
+    key(true, kA, 10);
+    EXPECT_EQ(m.Take(), Lines{});
+    key(true, kB, 11);
+    EXPECT_EQ(m.Take(), Lines{Kbd("00", "05 00 00 00 00 00")});
+  }
+}
+
+// Said once per run, in the log, before the mode's own line.
+TEST(TestModes, WhatTheHooksCannotSeeIsSaidOnce) {
+  using tw::ui::HookReach;
+  struct Case {
+    HookReach reach;
+    const char* why;
+    bool english;
+    const char* note;  // nullptr: none
+  };
+  const Case cases[] = {
+      {HookReach::Desktop, "", true, nullptr},
+      {HookReach::X11Windows, "a Wayland session", true,
+       "In a Wayland session input capture sees X11 windows only: input to other windows and to the desktop is not "
+       "sent"},
+      {HookReach::X11Windows, "a Wayland session", false,
+       "在 Wayland 会话中只能捕获 X11 窗口的输入：其他窗口和桌面的输入不会发送"},
+      {HookReach::OwnWindows, "Qt runs on its wayland platform, which X Record cannot watch", true,
+       "Desktop-wide input capture is not available (Qt runs on its wayland platform, which X Record cannot watch): "
+       "the test mode sees only input to this window"},
+      {HookReach::OwnWindows, "no X display", false, "无法捕获整个桌面的输入(no X display)：测试模式只接收本窗口的输入"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note ? c.note : "none");
+    FakeHooks hooks;
+    hooks.reach = c.reach;
+    hooks.why = c.why;
+    Mode m("VX-60", &hooks);
+    if (!c.english) m.f.RadioButtonLanguageChinese->UserClick();
+    m.Take();
+    m.f.ButtonHidKeyboardTest->UserClick();
+    hooks.keyboard(KeyHookEvent{true, kEsc, 1});
+    m.f.ButtonHidMouseTest->UserClick();
+    hooks.keyboard(KeyHookEvent{true, kEsc, 1});
+    Lines expected;
+    if (c.note) expected.push_back(c.note);
+    const Lines modes = c.english ? Lines{"Enter Keyboard Test Mode, Press \"ESC\" key to exit", "Exit Keyboard Test Mode",
+                                          "Enter Mouse Test mode, Press \"ESC\" key to exit", "Exit Mouse Test Mode"}
+                                  : Lines{"进入键盘测试模式,按\"ESC\"键退出", "退出键盘测试模式",
+                                          "进入鼠标测试模式,按\"ESC\"键退出", "退出鼠标测试模式"};
+    expected.insert(expected.end(), modes.begin(), modes.end());
+    EXPECT_EQ(m.Take(), expected);
   }
 }
 

@@ -218,6 +218,25 @@ TEST_F(InputCaptureTest, PointerMotionAndButtonsArriveInOrderWithPositionAndStat
   }
 }
 
+// The server's time splits the events into those before the call and those after: what the test modes go by to
+// tell the click that started a mode from the mode's own input.
+TEST_F(InputCaptureTest, ServerTimeFallsBetweenTheEventsBeforeAndAfterIt) {
+  EXPECT_EQ(capture_.ServerTime(), 0u) << "not running";
+  ASSERT_TRUE(StartCapture());
+  MoveTo(10, 10);
+  Button(1, true);
+  Button(1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint32_t now = capture_.ServerTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  MoveTo(20, 20);
+  const auto got = recorder_.Wait(4);
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_LE(static_cast<std::int32_t>(got[i].time - now), 0) << "event " << i;
+  EXPECT_GT(static_cast<std::int32_t>(got[3].time - now), 0);
+  EXPECT_GE(static_cast<std::int32_t>(capture_.ServerTime() - got[3].time), 0) << "the clock goes on";
+}
+
 TEST_F(InputCaptureTest, KeysymsFollowAKeyboardRemap) {
   ASSERT_TRUE(StartCapture());
   const KeyCode a = Code(XK_a);

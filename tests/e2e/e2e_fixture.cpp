@@ -67,7 +67,9 @@ SimModule::SimModule(const std::string& model, const std::vector<std::string>& o
   dir_ = TempDirectory();
   const std::string statePath = dir_ + "/state";
   if (!state.empty()) std::ofstream(statePath) << state;
-  args_ = {TW_SIM_PATH, "--model", model, "--state", statePath, "--trace"};
+  // A copy elsewhere where the build tree is out of reach (a test run as another user).
+  const char* simulator = getenv("TW_SIM_PATH");
+  args_ = {simulator && *simulator ? simulator : TW_SIM_PATH, "--model", model, "--state", statePath, "--trace"};
   args_.insert(args_.end(), options.begin(), options.end());
   Launch(args_);
 }

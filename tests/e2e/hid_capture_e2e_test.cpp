@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "e2e_fixture.h"
@@ -118,6 +120,46 @@ TEST(HidEndToEnd, MouseTestMirrorsMovesButtonsAndTheWheelAndEscapeEndsIt) {
   input.MoveTo(900, 900);
   s.w.Settle(200);
   EXPECT_EQ(s.sim.HidFrames().size(), 5u) << "outside the mode the mouse sends nothing";
+}
+
+// The click that starts the mode reaches the window before the capture's
+// copy of it reaches the hooks; that copy is not the mode's input. Clicked
+// for real, through the X server, as the capture sees a person's click.
+TEST(HidEndToEnd, MouseTestStartedByARealClickSendsNothingBeforeTheFirstMovement) {
+  HidSession s("RZT-70");
+  ASSERT_TRUE(s.hooks.Limitation().empty()) << s.hooks.Limitation();
+  FakeInput input;
+  ASSERT_TRUE(input.Ok());
+  QWidget* button = s.w.Widget("ButtonHidMouseTest");
+  const QPoint at = button->mapToGlobal(button->rect().center());
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    input.MoveTo(at.x(), at.y());
+    s.w.Settle(50);
+    const std::size_t before = s.sim.HidFrames().size();
+    // Pressed and released while the window waits for its events, as it
+    // does when a person clicks: the release reaches Qt and the capture at
+    // the same time, and either may come first.
+    std::thread person([round] {
+      FakeInput hand;
+      hand.Button(1, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30 + 5 * round));
+      hand.Button(1, false);
+    });
+    const bool started = s.w.WaitFor([&] { return s.w.form.MouseTestMode; }, 10);
+    person.join();
+    ASSERT_TRUE(started) << "the click starts the mode";
+    // Long enough for the capture's copies of the click to arrive.
+    s.w.Settle(150);
+    EXPECT_EQ(s.sim.HidFrames().size(), before) << "nothing before the first movement";
+    input.MoveTo(at.x() + 3, at.y() + 2);  // the first movement is only stored
+    s.w.Settle(50);
+    input.MoveTo(at.x() + 7, at.y() - 1);
+    const Frames frames = s.NewFrames(before, 1);
+    EXPECT_EQ(frames, Frames{"HID mouse buttons=00 x=4 y=-3 wheel=0"});
+    input.Tap("Escape");
+    ASSERT_TRUE(s.w.WaitFor([&] { return s.w.window->isEnabled() && !s.w.form.MouseTestMode; }, 10));
+  }
 }
 
 }  // namespace

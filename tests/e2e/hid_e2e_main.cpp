@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("DISPLAY", server.Name().c_str(), 1);
+  // An X11 session of its own, even when the tests are run from a Wayland desktop.
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_SESSION_TYPE");
   qputenv("QT_QPA_PLATFORM", "xcb");
   int rc = 0;
   {

@@ -57,5 +57,51 @@ TEST(HidWithoutCapture, TestModesWorkOnTheWindowsOwnInputAndEscapeEndsThem) {
   EXPECT_EQ(w.LogShown().count("Desktop-wide input capture is not available"), 1);
 }
 
+// What Shift and the keys under it send, typed on the X server through
+// XTEST: `display` is the hooks' X display (nullptr: the server's own, so
+// the capture sees the keys; elsewhere: only Tarnwick's window does).
+Frames TypeShifted(const char* display) {
+  ScratchDir dir;
+  SimModule sim("VX-60");
+  qt::DesktopHooks hooks(display);
+  Window w(dir.path + "/settings", &hooks);
+  w.Pick("ComboBoxModelNo", "VX-60");
+  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
+  w.Click("ButtonOpenPort");
+  FakeInput input;
+  OtherWindow other;
+  if (!input.Ok()) return {"no XTEST"};
+  // The capture watches keys typed into another program; without it, only
+  // Tarnwick's own window can be typed into.
+  input.Focus(display ? w.window->winId() : other.Id());
+  w.Settle(100);
+  w.Click("ButtonHidKeyboardTest");
+  input.Key("Shift_L", true);
+  for (const char* key : {"1", "period", "slash", "apostrophe", "bracketleft", "grave", "a"}) input.Tap(key);
+  input.Key("Shift_L", false);
+  input.Tap("Escape");
+  w.WaitFor([&] { return !w.form.KeyboardTestMode; }, 10);
+  w.Settle(100);
+  return sim.HidFrames();
+}
+
+// Qt reports Shift+1 as "exclam", which names no key: the window's own
+// input must name the key as the capture does.
+TEST(HidWithoutCapture, ShiftedKeysSendWhatTheCaptureSends) {
+  const Frames expected{
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=1E 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=37 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=38 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=34 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=2F 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=35 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=04 00 00 00 00 00",
+      "HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=00 keys=00 00 00 00 00 00",
+  };
+  const Frames captured = TypeShifted(nullptr);
+  EXPECT_EQ(captured, expected);
+  EXPECT_EQ(TypeShifted(":65000"), captured);
+}
+
 }  // namespace
 }  // namespace tw::e2e

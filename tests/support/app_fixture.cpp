@@ -24,7 +24,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { std::filesystem::remove_all(path_); }
 
-AppFixture::AppFixture(std::string settingsPath)
+AppFixture::AppFixture(std::string settingsPath, ui::InputHooks* hooks)
     : form(app::Environment{
           .postToGui =
               [this](std::function<void()> fn) {
@@ -33,6 +33,7 @@ AppFixture::AppFixture(std::string settingsPath)
               },
           .listPorts = [this] { return ports; },
           .settingsPath = settingsPath.empty() ? dir.Path() + "/settings" : settingsPath,
+          .hooks = hooks,
       }) {
   form.OnShowMessage = [this](const std::string& m) { messages.push_back(m); };
   form.OnShowError = [this](const std::string& m) { errors.push_back(m); };

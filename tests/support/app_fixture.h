@@ -26,7 +26,7 @@ class TempDir {
 class AppFixture {
  public:
   // Settings go to a file of the fixture's own unless `settingsPath` names one.
-  explicit AppFixture(std::string settingsPath = {});
+  explicit AppFixture(std::string settingsPath = {}, ui::InputHooks* hooks = nullptr);
   ~AppFixture();
 
   // Runs what the link has posted so far.

@@ -226,8 +226,13 @@ TEST(SppData, ALongerRestoredTextGoesAsSeveralCommandsNeverSplittingACharacter) 
     std::vector<std::string> pieces;
   };
   const std::string lines = std::string(254, 'a') + "\r\nb";
+  // Lead bytes below 0xA1: the GBK extension.
+  const std::string a254(254, 'a');
   const Case cases[] = {
       {"double-byte characters", chinese, {chinese.substr(0, 255), chinese.substr(255, 254), chinese.substr(509)}},
+      {"丂 (81 40) is not cut in two", a254 + GbkFromUtf8("丂z"), {a254, GbkFromUtf8("丂z")}},
+      {"們 (82 83) is not", a254 + GbkFromUtf8("們為"), {a254, GbkFromUtf8("們為")}},
+      {"為 (9E E9) is not", a254 + GbkFromUtf8("為"), {a254, GbkFromUtf8("為")}},
       {"a line break is not cut in two", lines, {std::string(254, 'a'), "\r\nb"}},
       {"plain bytes", std::string(510, 'z'), {std::string(255, 'z'), std::string(255, 'z')}},
   };

@@ -150,6 +150,10 @@ TEST(Edits, TypingLimitCountsGbkBytesAndKeepsCharactersAndLineBreaksWhole) {
        std::string(254, 'a')},
       {"two bytes left take one", std::string(253, 'a'), zhong + zhong, std::string(253, 'a') + zhong},
       {"a line break needs both its bytes", std::string(254, 'a'), "\r\n", std::string(254, 'a')},
+      // Lead bytes below 0xA1: the GBK extension.
+      {"nor 丂 (81 40)", std::string(254, 'a'), GbkFromUtf8("丂"), std::string(254, 'a')},
+      {"nor 們 (82 83)", std::string(253, 'a'), GbkFromUtf8("b們"), std::string(253, 'a') + "b"},
+      {"nor 為 (9E E9)", std::string(251, 'a'), GbkFromUtf8("b為為"), std::string(251, 'a') + GbkFromUtf8("b為")},
       {"and fits in two", std::string(253, 'a'), "\r\nb", std::string(253, 'a') + "\r\n"},
   };
   for (const Case& c : cases) {
