@@ -47,6 +47,10 @@ class Module {
   // (or broken) would: ERROR, or NOT SUPPORT in the bare dialect. Queries and
   // the reset are still answered.
   void RefuseSets(bool on) { refuseSets_ = on; }
+  // Bare dialect: answers a query the moment its last byte arrives instead
+  // of after the pause, and AT+RESET at once with a plain "OK", as some
+  // modules do.
+  void AnswerAtOnce(bool on) { atOnce_ = on; }
   // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
@@ -79,6 +83,7 @@ class Module {
   std::array<std::string, 6> lastData_;
   bool changed_ = false;
   bool refuseSets_ = false;
+  bool atOnce_ = false;
   std::vector<std::string> notes_;
   std::vector<std::string> hidLog_;
 };
