@@ -64,6 +64,8 @@ class SerialPort {
   int Write(const void* buf, int n);
   void Close();
   int Fd() const { return fd_; }
+  // The rate the driver holds, or -1 (no port, or no terminal: a FIFO).
+  int Rate() const;
   void SetWriteStallLimit(int ms) { stallMs_ = ms; }
 
  private:
