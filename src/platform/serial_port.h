@@ -30,8 +30,10 @@ class SerialPort {
   static constexpr int kDefaultWriteStallMs = 5000;
 
   SerialPort() = default;
-  // Looks for and takes lock files in these directories instead of the system's.
-  explicit SerialPort(std::vector<std::string> lockDirectories) : lock_(std::move(lockDirectories)) {}
+  // Looks for and takes lock files in these directories instead of the
+  // system's; links in `linkDirectory` lock their own names too (UucpLockNames).
+  explicit SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory = "/dev")
+      : lock_(std::move(lockDirectories), std::move(linkDirectory)) {}
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
