@@ -42,7 +42,9 @@ namespace tw::e2e {
 // test could not remove leaves with the run.
 std::string TempDirectory() {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string tmpl = std::string(runtime && runtime[0] == '/' ? runtime : "/tmp") + "/tarnwick-e2e-dir-XXXXXX";
+  std::string tmpl = (runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                                   : std::filesystem::temp_directory_path()) /
+                     "tarnwick-e2e-dir-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
   return tmpl;
 }

@@ -258,8 +258,8 @@ TEST(LinkWorker, MoreThan5000BytesWaitingAreDiscardedUnseen) {
   };
   for (const Case c : {Case {6000, false}, Case {5000, true}}) {
     SCOPED_TRACE(c.burst);
-    char tmpl[] = "/tmp/tw-fifo-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-fifo-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
     const std::string fifo = (dir / "port").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TCommThread link(nullptr);
