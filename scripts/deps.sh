@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick socat
   minicom
-  file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev
+  file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev lintian
   clang-14 libclang-rt-14-dev llvm-14
   "$@"
 )

@@ -81,9 +81,9 @@ void SimModule::Launch(std::vector<std::string> args) {
   std::fflush(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
-    freopen(out.c_str(), "w", stdout);
-    // Appended: after a restart the trace still holds the first life.
-    freopen(err.c_str(), "a", stderr);
+    // Appended: after a restart the trace still holds the first life. A
+    // simulator whose output goes nowhere would never say its port.
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "a", stderr)) _exit(127);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
