@@ -325,6 +325,9 @@ void TCommThread::ReceiveBareAnswer() {
     } else if (portReady) {
       break;  // readable yet nothing there: hung up
     }
+    // A line that never rests (data, not an answer) is closed before the
+    // next read could overflow what is collected.
+    if (count_ > kAccumulationSize - 1 - kBlockSize) break;
     const auto left = std::chrono::ceil<milliseconds>(std::max(notBefore, lastByte + quiet) - Clock::now()).count();
     if (left <= 0) break;
     const Woke woke = WaitFor(true, int(left));

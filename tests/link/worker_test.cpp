@@ -190,6 +190,31 @@ TEST(LinkWorker, BareAnswersAreReadWholeHoweverLateOrSplit) {
   }
 }
 
+// A bare line that never rests is no answer to wait out: it goes on being
+// handed over, whole, while it streams.
+TEST(LinkWorker, ABareLineThatNeverRestsLosesNothing) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  Inbox in;
+  ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Bare));
+  std::string stream;
+  for (int i = 0; i < 80; ++i) {
+    std::string chunk(250, char('a' + i % 26));
+    ASSERT_TRUE(pty.Send(chunk));
+    stream += chunk;
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(in.Until(link, [&](const Inbox& i) {
+    std::size_t replied = 0;
+    for (const auto& r : i.Replies()) replied += r.size();
+    return i.BlockBytes() == stream && replied == stream.size();
+  })) << "handed over: " << in.BlockBytes().size() << " of " << stream.size();
+  std::string joined;
+  for (const auto& r : in.Replies()) joined += r;
+  EXPECT_EQ(joined, stream);
+  link.ClosePort();
+}
+
 TEST(LinkWorker, OpenFailureChangesNothing) {
   PtyPair pty;
   TCommThread holder(nullptr);
