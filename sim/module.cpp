@@ -120,9 +120,7 @@ std::string Module::ReceiveBare(std::string_view bytes, Millis now) {
   }
   if (ignored > 0) Note("ignored " + std::to_string(ignored) + " bytes while restarting");
   if (atOnce_ && input_ == "AT+RESET") {
-    input_.clear();
-    silentUntil_ = now + kResetSilence;
-    Note("restarting");
+    RunBare(std::exchange(input_, {}), now);  // restarts; the answer is a plain OK instead
     out += "OK";
   }
   if (atOnce_ && std::ranges::any_of(AllSettings(), [&](const SettingDef& s) {
