@@ -32,8 +32,8 @@ Reply Padded(const std::string& text) {
 class IdleForm {
  public:
   explicit IdleForm(const char* model) {
-    char tmpl[] = "/tmp/tarnwick-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
     form_ = std::make_unique<tw::app::TForm1>(tw::app::Environment{
         .postToGui = [](std::function<void()>) {},

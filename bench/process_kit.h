@@ -31,8 +31,8 @@ inline std::string ReadFile(const std::string& path) {
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/tarnwick-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }
   ~TempDir() {

@@ -20,9 +20,17 @@ build() {
   }
 }
 
-# Tests clean up after themselves: what they leave in /tmp is a fault.
-tmp_listing() { ls -A /tmp | grep -v -E '^\.(X11|ICE|font|XIM)-unix$' | sort; }
-tmp_before=$(tmp_listing)
+# The tests get a temporary and a runtime directory of their own. Tests
+# clean up after themselves: what they leave there is a fault, while what
+# the rest of the machine writes to /tmp meanwhile is not theirs.
+# The temporary one is open to all like /tmp, since some tests run a part as
+# another user; the runtime one is ours alone, as a runtime directory must be.
+private=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-check-XXXXXX")
+trap 'rm -rf "$private"' EXIT
+chmod 755 "$private"
+export TMPDIR=$private/tmp XDG_RUNTIME_DIR=$private/runtime
+mkdir -m 1777 "$TMPDIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The link worker and its peers under the thread sanitizer.
 build build-tsan -DTW_SANITIZE=thread -DTW_LINK_ONLY=ON -DTW_BENCH=OFF
@@ -43,9 +51,9 @@ PACKAGE_BUILD=build bash scripts/package-check.sh
 # Each fuzz target for a minute; a crash fails the run with its reproducer.
 bash scripts/fuzz.sh 60
 
-left=$(comm -13 <(echo "$tmp_before") <(tmp_listing))
+left=$(ls -A "$TMPDIR")
 if [ -n "$left" ]; then
-  echo "the tests left this in /tmp:" >&2
+  echo "the tests left this in their temporary directory:" >&2
   echo "$left" >&2
   exit 1
 fi

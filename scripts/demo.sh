@@ -14,7 +14,7 @@ ninja -C build -j "${JOBS:-2}" tarnwick tarnwick-sim
 MODEL=${MODEL:-QM-31D}
 source scripts/scratch_settings.sh
 index=$(model_index "$MODEL")
-scratch=$(mktemp -d /tmp/tw-demo-XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tw-demo-XXXXXX")
 export XDG_CONFIG_HOME=$scratch/config
 coproc SIM { exec build/sim/tarnwick-sim --model "$MODEL"; }
 SIM_PID=$SIM_PID

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The package as a user gets it: builds the .deb, unpacks it into a scratch
 # directory in build-package, validates the desktop entry, the metainfo and
-# the manual pages it installs, starts both programs from the unpacked tree
-# and checks what the package depends on.
+# the manual pages it installs, starts the programs from the unpacked tree,
+# checks what the package depends on and has lintian look it over.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,7 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*6
 
 share=$root/usr/share
 for f in usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/tarnwick-sim usr/share/man/man1/tarnwick-cli.1.gz \
+  usr/share/doc/tarnwick/changelog.gz usr/share/doc/tarnwick/copyright \
   usr/share/applications/tarnwick.desktop usr/share/metainfo/tarnwick.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
   usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-sim.1.gz; do
@@ -81,6 +82,8 @@ usage=$("$root/usr/bin/tarnwick-sim" --help) || fail "tarnwick-sim --help failed
 grep -q '^usage: tarnwick-sim' <<<"$usage" || fail "tarnwick-sim --help printed no usage"
 usage=$("$root/usr/bin/tarnwick-cli" --help) || fail "tarnwick-cli --help failed"
 grep -q '^usage: tarnwick-cli' <<<"$usage" || fail "tarnwick-cli --help printed no usage"
+usage=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/tarnwick" --help) || fail "tarnwick --help failed without a display"
+grep -q '^usage: tarnwick ' <<<"$usage" || fail "tarnwick --help printed no usage"
 # Tarnwick ends on SIGTERM as on its close button, saving its settings: a
 # clean exit and a settings file show that it came up whole.
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
@@ -97,6 +100,12 @@ for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libx
   grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
 done
 grep -qE 'libqt6widgets6 \(>= [0-9]' <<<"$depends" || fail "Depends has no versioned Qt library: $depends"
+
+# Debian's own checks, errors and warnings alike. Root is warned against
+# running lintian, which says nothing about the package.
+if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "package check: $failures failed" >&2

@@ -16,7 +16,7 @@ fi
 
 out=docs/screenshots
 mkdir -p "$out"
-scratch=$(mktemp -d /tmp/tw-shots-XXXXXX)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tw-shots-XXXXXX")
 sim=""
 app=""
 cleanup() {

@@ -30,10 +30,13 @@ constexpr std::string_view kUsage =
     "  --model NAME   QM-31D (default), QM-32D, QM-31, QM-32, RZT-70, VX-15 or VX-60\n"
     "  --latency MS   wait this long before each answer (default 0)\n"
     "  --chunk N      send answers in writes of N bytes, 2 ms apart (default: whole)\n"
+    "  --gap MS       with --chunk: this long between the writes instead of 2 ms\n"
     "  --pause MS     input rest that ends a command of QM-32D/QM-32 (default 30)\n"
     "  --silent       never answer\n"
     "  --refuse       refuse every set command (ERROR, or NOT SUPPORT in the bare dialect)\n"
     "  --unanswered KEY  never answer the query of the setting KEY (a --state key, e.g. pin)\n"
+    "  --at-once      QM-32D/QM-32: answer each query as soon as it is whole, without the\n"
+    "                 pause, and AT+RESET at once with a plain OK\n"
     "  --baud B       hear only a client whose port is set to B Bd; input at any\n"
     "                 other rate is ignored, as a real module hears only noise\n"
     "  --state FILE   load the settings from FILE and save them there\n"
@@ -51,10 +54,12 @@ struct Options {
   std::string model = "QM-31D";
   long latency = 0;
   long chunk = 0;
+  long gap = 2;
   long pause = 30;
   bool silent = false;
   bool refuse = false;
   std::string unanswered;
+  bool atOnce = false;
   long baud = 0;  // 0: any rate
   bool trace = false;
   std::string state;
@@ -105,6 +110,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (arg == "--model") ok = value(o.model);
     else if (arg == "--latency") ok = number(o.latency);
     else if (arg == "--chunk") ok = number(o.chunk);
+    else if (arg == "--gap") ok = number(o.gap);
     else if (arg == "--pause") ok = number(o.pause);
     else if (arg == "--state") ok = value(o.state);
     else if (arg == "--link") ok = value(o.link);
@@ -112,6 +118,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--silent") o.silent = true;
     else if (arg == "--refuse") o.refuse = true;
     else if (arg == "--unanswered") ok = value(o.unanswered);
+    else if (arg == "--at-once") o.atOnce = true;
     else if (arg == "--trace") o.trace = true;
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
@@ -178,9 +185,10 @@ class Simulator {
   Simulator(const Options& o, const tw::sim::ModelDef& model, tw::sim::Values values)
       : o_(o),
         module_(model, std::move(values), Millis{o.pause}),
-        outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk)) {
+        outbox_(Millis{o.latency}, static_cast<std::size_t>(o.chunk), Millis{o.gap}) {
     module_.RefuseSets(o.refuse);
     module_.LeaveUnanswered(o.unanswered);
+    module_.AnswerAtOnce(o.atOnce);
   }
 
   int Run(tw::sim::Pty& pty, const sigset_t& waitMask) {

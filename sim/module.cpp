@@ -119,6 +119,15 @@ std::string Module::ReceiveBare(std::string_view bytes, Millis now) {
     }
   }
   if (ignored > 0) Note("ignored " + std::to_string(ignored) + " bytes while restarting");
+  if (atOnce_ && input_ == "AT+RESET") {
+    RunBare(std::exchange(input_, {}), now);  // restarts; the answer is a plain OK instead
+    out += "OK";
+  }
+  if (atOnce_ && std::ranges::any_of(AllSettings(), [&](const SettingDef& s) {
+        return HasSetting(model_, s) && !s.bareQuery.empty() && input_ == s.bareQuery;
+      })) {
+    out += RunBare(std::exchange(input_, {}), now);
+  }
   if (input_.size() > kLineLimit) {
     Note("dropped " + std::to_string(input_.size()) + " bytes without a pause");
     input_.clear();

@@ -50,6 +50,10 @@ class Module {
   // Never answers the query of this setting (its state-file key), as a
   // module whose answer is lost on the line; everything else is answered.
   void LeaveUnanswered(std::string id) { unanswered_ = std::move(id); }
+  // Bare dialect: answers a query the moment its last byte arrives instead
+  // of after the pause, and AT+RESET at once with a plain "OK", as some
+  // modules do.
+  void AnswerAtOnce(bool on) { atOnce_ = on; }
   // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
@@ -83,6 +87,7 @@ class Module {
   bool changed_ = false;
   bool refuseSets_ = false;
   std::string unanswered_;
+  bool atOnce_ = false;
   std::vector<std::string> notes_;
   std::vector<std::string> hidLog_;
 };

@@ -10,7 +10,7 @@ void Outbox::Push(std::string_view answer, Millis now) {
   // Never before an answer that is already waiting: order is what the reader relies on.
   Millis due = std::max(now + latency_, lastDue_);
   for (std::size_t at = 0; at < answer.size(); at += size) {
-    if (at > 0) due += kChunkGap;
+    if (at > 0) due += gap_;
     pieces_.push_back({due, std::string(answer.substr(at, size))});
   }
   lastDue_ = due;
@@ -28,7 +28,7 @@ std::vector<std::string> Outbox::TakeDue(Millis now) {
     pieces_.pop_front();
     // A caller that comes late must not glue the pieces back together.
     if (chunk_ > 0) {
-      if (!pieces_.empty()) pieces_.front().due = std::max(pieces_.front().due, now + kChunkGap);
+      if (!pieces_.empty()) pieces_.front().due = std::max(pieces_.front().due, now + gap_);
       break;
     }
   }

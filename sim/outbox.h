@@ -18,8 +18,9 @@ class Outbox {
  public:
   static constexpr Millis kChunkGap{2};
 
-  // `chunk` 0 sends every answer in one write.
-  Outbox(Millis latency, std::size_t chunk) : latency_(latency), chunk_(chunk) {}
+  // `chunk` 0 sends every answer in one write; `gap` parts the chunks.
+  Outbox(Millis latency, std::size_t chunk, Millis gap = kChunkGap)
+      : latency_(latency), chunk_(chunk), gap_(gap) {}
 
   // Schedules an answer produced at `now`; answers keep their order.
   void Push(std::string_view answer, Millis now);
@@ -36,6 +37,7 @@ class Outbox {
   };
   Millis latency_;
   std::size_t chunk_;
+  Millis gap_;
   Millis lastDue_{0};
   std::deque<Piece> pieces_;
 };

@@ -36,6 +36,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 extern "C" int tw_sim_line_rate(int master);
 
@@ -121,7 +123,10 @@ std::string PortDirectory(std::string& error) {
     if (MakePrivateDir(base, ignored) && MakePrivateDir(base + "/ports", ignored))
       return base + "/ports";
   }
-  std::string base = "/tmp/tarnwick-" + std::to_string(getuid());
+  // The temporary directory ($TMPDIR, else /tmp), as the window looks there.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string base = ((ec ? std::filesystem::path("/tmp") : temp) / ("tarnwick-" + std::to_string(getuid()))).string();
   if (!MakePrivateDir(base, error) || !MakePrivateDir(base + "/ports", error)) return {};
   return base + "/ports";
 }

@@ -30,8 +30,8 @@ class Pty {
   std::string slavePath_;
 };
 
-// $XDG_RUNTIME_DIR/tarnwick/ports, or /tmp/tarnwick-<uid>/ports when there is
-// no usable runtime directory; created with mode 0700. Empty on failure.
+// $XDG_RUNTIME_DIR/tarnwick/ports, or $TMPDIR/tarnwick-<uid>/ports (/tmp
+// without TMPDIR) when there is no usable runtime directory; created with mode 0700. Empty on failure.
 std::string PortDirectory(std::string& error);
 
 enum class Publish { Done, Taken, Failed };

@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
+#include "app/captions.h"
 #include "app/main_form.h"
 #include "platform/qt/desktop_hooks.h"
 #include "platform/qt/gui_thread.h"
@@ -22,10 +26,37 @@ void OnQuitSignal(int) {
   (void)!::write(quitPipe[0], &c, 1);
 }
 
+constexpr std::string_view kUsage =
+    "usage: tarnwick [Qt options]\n"
+    "Configures and tests Bluetooth serial modules over a serial port, in a window.\n"
+    "\n"
+    "  --help, -h   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -display and -platform, are passed on to Qt.\n"
+    "tarnwick-cli reads and writes modules without a window.\n";
+
+// Answered before Qt starts, so they need no display; nullopt: start the window.
+std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("tarnwick %s\n", tw::app::ProgramVersion().c_str());
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The command line is not used.
+  if (const std::optional<int> status = AnswerInformationOptions(argc, argv)) return *status;
+  // Beyond those two, the command line is Qt's.
   QApplication application(argc, argv);
 
   // Before the form, which unhooks as it goes.

@@ -115,6 +115,14 @@ const CaptionRow& PortButtonCaption(bool portOpen) { return Rows()[portOpen ? 0 
 
 const CaptionRow& ExtendButtonCaption(bool extended) { return Rows()[kRowCount - (extended ? 1 : 2)]; }
 
+std::string ProgramVersion() {
+  constexpr std::string_view kTitle = "Tarnwick V";
+  for (const CaptionRow& row : Rows()) {
+    if (*row.control == '\0' && row.english.starts_with(kTitle)) return row.english.substr(kTitle.size());
+  }
+  return {};
+}
+
 const CaptionRow& PortErrorText() {
   static const CaptionRow row{"", "Port Error", ui::GbkFromUtf8("端口错误"), true};
   return row;

@@ -27,5 +27,7 @@ const CaptionRow& ExtendButtonCaption(bool extended);
 const CaptionRow& PortErrorText();
 // A text the link refuses because its pending limit would be passed.
 const CaptionRow& CommandTooLongText();
+// The version the window's title shows ("2.1.9" of "Tarnwick V2.1.9").
+std::string ProgramVersion();
 
 }  // namespace tw::app

@@ -37,12 +37,22 @@ constexpr int kSteadyHandOverMs = TCommThread::kSteadyHandOverMs;
 // hand-over, so framing run anywhere else (the tests, the fuzz target) tells
 // the GUI thread at once, as every batch was told before.
 thread_local bool tOnWorker = false;
-// A bare reply has no terminator: the worker reads it this long after the
-// command went out, 10 ms for the write to settle and 100 for the module to
-// answer whole, as the cycle of write, pause and poll always has. Bytes
-// nobody asked for get the 100 ms from their first byte on.
+// A bare reply has no terminator: it is closed no sooner than this long
+// after the command went out, 10 ms for the write to settle and 100 for the
+// module to answer, as the cycle of write, pause and poll always read it.
+// Bytes nobody asked for get the 100 ms from their first byte on.
 constexpr int kBareAnswerMs = 110;
 constexpr int kBareSettleMs = 100;
+// ... and no sooner than the line has been quiet this long: a module that
+// answers late or in pieces is read whole, instead of cut at the mark with
+// its tail standing in front of the next answer. A few characters at the
+// line's rate, plus what a USB adapter may hold bytes back (an FTDI chip's
+// latency timer is 16 ms) and a busy machine may keep the module's side
+// from running. An answer that is all in before the mark closes at the mark.
+constexpr int kQuietChars = 4;
+constexpr int kQuietHoldMs = 60;
+// The rate assumed when the port cannot tell (a FIFO): the slowest offered.
+constexpr int kSlowestRate = 2400;
 // A port that hung up (unplugged, the other end of a pseudo-terminal
 // closed) never becomes readable again, but poll() reports the hang-up at
 // once every time; it is looked at again only this often.
@@ -281,18 +291,13 @@ void TCommThread::Execute() {
       case Woke::Port:
         break;
     }
-    const bool bare = dialect_.load() == Dialect::Bare;
-    if (bare) {
-      const auto now = Clock::now();
-      const auto answerDue = lastWrite_ + std::chrono::milliseconds(kBareAnswerMs);
-      const auto due = now < answerDue ? answerDue : now + std::chrono::milliseconds(kBareSettleMs);
-      if (!Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()), false)) continue;
+    if (dialect_.load() == Dialect::Bare) {
+      ReceiveBareAnswer();
+      continue;
     }
     const int read = PollReceive();
-    if (!bare) {
-      const bool steady = count_ == 0 && read < kBusyBlockBytes && !Answering();
-      Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
-    }
+    const bool steady = count_ == 0 && read < kBusyBlockBytes && !Answering();
+    Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
   }
   if (handOverHeld_) HandOver();
   {
@@ -302,7 +307,66 @@ void TCommThread::Execute() {
   stateCv_.notify_all();
 }
 
+void TCommThread::ReceiveBareAnswer() {
+  using std::chrono::milliseconds;
+  const auto start = Clock::now();
+  const auto answerDue = lastWrite_ + milliseconds(kBareAnswerMs);
+  const auto notBefore = start < answerDue ? answerDue : start + milliseconds(kBareSettleMs);
+  const auto quiet = QuietTime();
+  auto lastByte = start;
+  int taken = 0;
+  // Read as the bytes come, so that their silence can be timed; framing
+  // waits for the end.
+  for (bool portReady = true;;) {
+    const int r = ReadWaiting();
+    if (r > 0) {
+      taken += r;
+      lastByte = Clock::now();
+    } else if (portReady) {
+      break;  // readable yet nothing there: hung up
+    }
+    // A line that never rests (data, not an answer) is closed before the
+    // next read could overflow what is collected.
+    if (count_ > kAccumulationSize - 1 - kBlockSize) break;
+    const auto left = std::chrono::ceil<milliseconds>(std::max(notBefore, lastByte + quiet) - Clock::now()).count();
+    if (left <= 0) break;
+    const Woke woke = WaitFor(true, int(left));
+    // A kick is the next command, a park or a stop: what came so far is
+    // the answer to the command before it.
+    if (woke == Woke::Kick || woke == Woke::HungUp) break;
+    portReady = woke == Woke::Port;
+  }
+  EndBareAnswer();
+  // A port that says it is readable and gives nothing must not spin us.
+  if (taken == 0) Pause(kBareSettleMs, true);
+}
+
+std::chrono::steady_clock::duration TCommThread::QuietTime() {
+  int rate = port_.Rate();
+  if (rate <= 0) rate = kSlowestRate;
+  // 10 bits a character: start, 8 data, stop.
+  return std::chrono::microseconds(std::int64_t(kQuietChars) * 10 * 1000000 / rate) +
+         std::chrono::milliseconds(kQuietHoldMs);
+}
+
+void TCommThread::EndBareAnswer() {
+  FrameReplies();
+  // The answer is over, so what is left of it goes as it is: an "OK" under
+  // the four bytes framing waits for would stand in front of the next
+  // answer and hide its keyword.
+  if (count_ > 0 && dialect_.load() == Dialect::Bare) {
+    Post(MakeDelivery(Delivery::Kind::Reply, acc_, count_));
+    DropReceived(count_);
+  }
+}
+
 int TCommThread::PollReceive() {
+  const int r = ReadWaiting();
+  FrameReplies();
+  return r;
+}
+
+int TCommThread::ReadWaiting() {
   int n = port_.BytesWaiting();
   if (n < 0) n = 0;  // unplugged: the device cannot be asked, nothing arrives
   if (n > kBlockSize) {
@@ -314,7 +378,6 @@ int TCommThread::PollReceive() {
   const int r = port_.Read(block_, n);
   AppendReceived(block_, r);
   if (r > 0) Post(MakeDelivery(Delivery::Kind::Block, block_, r));
-  FrameReplies();
   return r;
 }
 

@@ -98,6 +98,13 @@ class TCommThread {
   void Execute();
   // The bytes taken off the port (read, or discarded for their number).
   int PollReceive();
+  // PollReceive without the framing.
+  int ReadWaiting();
+  // Bare dialect: reads one answer until the line has been quiet, then
+  // frames it whole.
+  void ReceiveBareAnswer();
+  std::chrono::steady_clock::duration QuietTime();
+  void EndBareAnswer();
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
   void Post(Delivery&& d);

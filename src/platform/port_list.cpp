@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -166,9 +167,14 @@ std::vector<std::string> ListSerialPortsIn(const std::string& sysClassTty,
 
 std::string VirtualPortDirectory(bool create) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // Without a runtime directory, the temporary one ($TMPDIR, else /tmp),
+  // where Qt puts its own runtime files then too.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   const std::string base = (runtime && runtime[0] == '/')
                                ? std::string(runtime) + "/tarnwick"
-                               : "/tmp/tarnwick-" + std::to_string(::getuid());
+                               : ((ec ? std::filesystem::path("/tmp") : temp) /
+                                  ("tarnwick-" + std::to_string(::getuid()))).string();
   const std::string dir = base + "/ports";
   if (create) {
     ::mkdir(base.c_str(), 0700);

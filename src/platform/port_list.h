@@ -14,7 +14,7 @@ namespace tw::platform {
 std::vector<std::string> ListSerialPorts();
 
 // Where simulated modules publish their ports: $XDG_RUNTIME_DIR/tarnwick/ports,
-// or /tmp/tarnwick-<uid>/ports without a runtime directory. Created (mode
+// or $TMPDIR/tarnwick-<uid>/ports (/tmp without TMPDIR) without a runtime directory. Created (mode
 // 0700) when `create` is set.
 std::string VirtualPortDirectory(bool create = false);
 

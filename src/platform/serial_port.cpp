@@ -118,6 +118,8 @@ void SerialPort::DiscardInput() {
   }
 }
 
+int SerialPort::Rate() const { return fd_ < 0 ? -1 : tw_get_custom_baud(fd_); }
+
 int SerialPort::Read(void* buf, int n) {
   if (fd_ < 0 || n <= 0) return 0;
   auto* p = static_cast<std::uint8_t*>(buf);

@@ -30,8 +30,10 @@ class SerialPort {
   static constexpr int kDefaultWriteStallMs = 5000;
 
   SerialPort() = default;
-  // Looks for and takes lock files in these directories instead of the system's.
-  explicit SerialPort(std::vector<std::string> lockDirectories) : lock_(std::move(lockDirectories)) {}
+  // Looks for and takes lock files in these directories instead of the
+  // system's; links in `linkDirectory` lock their own names too (UucpLockNames).
+  explicit SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory = "/dev")
+      : lock_(std::move(lockDirectories), std::move(linkDirectory)) {}
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
@@ -64,6 +66,8 @@ class SerialPort {
   int Write(const void* buf, int n);
   void Close();
   int Fd() const { return fd_; }
+  // The rate the driver holds, or -1 (no port, or no terminal: a FIFO).
+  int Rate() const;
   void SetWriteStallLimit(int ms) { stallMs_ = ms; }
 
  private:

@@ -53,6 +53,16 @@ LockFile ReadLock(const std::string& file) {
   return ParseLock(std::string_view(text, std::size_t(n)));
 }
 
+// Empty when the path does not resolve.
+std::string RealPath(const std::string& path) {
+  std::string resolved;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    resolved = real;
+    std::free(real);
+  }
+  return resolved;
+}
+
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 bool HeldByOther(const LockFile& lock) {
@@ -66,24 +76,36 @@ std::vector<std::string> DefaultLockDirectories() {
 }
 
 std::string UucpLockName(const std::string& devicePath) {
-  std::string name = devicePath;
-  if (char* real = ::realpath(devicePath.c_str(), nullptr)) {
-    name = real;
-    std::free(real);
-  }
+  std::string name = RealPath(devicePath);
+  if (name.empty()) name = devicePath;
   constexpr std::string_view kDev = "/dev/";
   if (name.starts_with(kDev)) name.erase(0, kDev.size());
   std::replace(name.begin(), name.end(), '/', '_');
   return "LCK.." + name;
 }
 
-UucpLock::UucpLock(std::vector<std::string> directories) : directories_(std::move(directories)) {}
+std::vector<std::string> UucpLockNames(const std::string& devicePath, const std::string& linkDirectory) {
+  std::vector<std::string> names = {UucpLockName(devicePath)};
+  struct stat st {};
+  if (::lstat(devicePath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return names;
+  const auto slash = devicePath.find_last_of('/');
+  const std::string base = slash == std::string::npos ? devicePath : devicePath.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : devicePath.substr(0, slash);
+  const std::string where = RealPath(folder), root = RealPath(linkDirectory);
+  const bool inside = !where.empty() && !root.empty() && (where == root || where.starts_with(root + "/"));
+  if (inside && !base.empty() && "LCK.." + base != names.front()) names.push_back("LCK.." + base);
+  return names;
+}
+
+UucpLock::UucpLock(std::vector<std::string> directories, std::string linkDirectory)
+    : directories_(std::move(directories)), linkDirectory_(std::move(linkDirectory)) {}
 
 int UucpLock::HolderOf(const std::string& devicePath) const {
-  const std::string name = UucpLockName(devicePath);
-  for (const std::string& dir : directories_) {
-    const LockFile lock = ReadLock(dir + "/" + name);
-    if (HeldByOther(lock)) return int(lock.pid);
+  for (const std::string& name : UucpLockNames(devicePath, linkDirectory_)) {
+    for (const std::string& dir : directories_) {
+      const LockFile lock = ReadLock(dir + "/" + name);
+      if (HeldByOther(lock)) return int(lock.pid);
+    }
   }
   return 0;
 }
@@ -96,12 +118,25 @@ UucpLock::Outcome UucpLock::Take(const std::string& devicePath) {
     return ::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   });
   if (dir == directories_.end()) return Outcome::kNotTaken;
-  const std::string file = *dir + "/" + UucpLockName(devicePath);
+  Outcome outcome = Outcome::kTaken;
+  for (const std::string& name : UucpLockNames(devicePath, linkDirectory_)) {
+    const Outcome one = TakeFile(*dir, name);
+    if (one == Outcome::kBusy) {
+      // Half a lock would keep others out of a port we do not use.
+      Release();
+      return one;
+    }
+    if (one == Outcome::kNotTaken) outcome = one;
+  }
+  return outcome;
+}
 
+UucpLock::Outcome UucpLock::TakeFile(const std::string& dir, const std::string& name) {
+  const std::string file = dir + "/" + name;
   // Written in full under a name of its own, then linked into place: a
   // reader never sees a half-written file, which it would take for garbage
   // and remove, and link fails where the lock already exists.
-  std::string temp = *dir + "/LTMP.XXXXXX";
+  std::string temp = dir + "/LTMP.XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Outcome::kNotTaken;  // a directory we may not write to
   char text[32];
@@ -114,7 +149,7 @@ UucpLock::Outcome UucpLock::Take(const std::string& devicePath) {
   // then is alive.
   for (int attempt = 0; written && attempt < 2; ++attempt) {
     if (::link(temp.c_str(), file.c_str()) == 0) {
-      held_ = file;
+      held_.push_back(file);
       outcome = Outcome::kTaken;
       break;
     }
@@ -133,11 +168,12 @@ UucpLock::Outcome UucpLock::Take(const std::string& devicePath) {
 }
 
 void UucpLock::Release() {
-  if (held_.empty()) return;
   // Not when the file names someone else: a forked child's copy of this
   // object, or a tool that took our lock for stale, must keep theirs.
-  const LockFile lock = ReadLock(held_);
-  if (lock.state == LockFile::kPid && lock.pid == ::getpid()) ::unlink(held_.c_str());
+  for (const std::string& file : held_) {
+    const LockFile lock = ReadLock(file);
+    if (lock.state == LockFile::kPid && lock.pid == ::getpid()) ::unlink(file.c_str());
+  }
   held_.clear();
 }
 

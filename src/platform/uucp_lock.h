@@ -17,6 +17,13 @@ std::vector<std::string> DefaultLockDirectories();
 // simulator's published port locks the device other tools open by its own
 // name. A path that does not resolve is taken as it is.
 std::string UucpLockName(const std::string& devicePath);
+// Every name a lock on this path goes by: the device's own first and, for a
+// link in `linkDirectory` or below it, the link's base name ("LCK..ttyV0"
+// for a socat link /dev/ttyV0), which a program given the link locks
+// instead. A link elsewhere is a private name that unrelated ports may share
+// (a simulator's "port" in each test's own directory): locked, it would keep
+// one from the other.
+std::vector<std::string> UucpLockNames(const std::string& devicePath, const std::string& linkDirectory = "/dev");
 
 // One lock, held from Take to Release (or destruction).
 //
@@ -34,25 +41,34 @@ class UucpLock {
     kBusy,      // a live process holds it
   };
 
-  explicit UucpLock(std::vector<std::string> directories = DefaultLockDirectories());
+  // `linkDirectory`: see UucpLockNames.
+  explicit UucpLock(std::vector<std::string> directories = DefaultLockDirectories(),
+                    std::string linkDirectory = "/dev");
   ~UucpLock() { Release(); }
   UucpLock(const UucpLock&) = delete;
   UucpLock& operator=(const UucpLock&) = delete;
 
+  // Every name of the path counts (UucpLockNames), both for a live lock of
+  // another process and for the lock we take.
+  //
   // True when a lock file in any of the directories names a live process
   // other than this one. Reads only: callers ask before touching the device.
   bool HeldByAnother(const std::string& devicePath) const { return HolderOf(devicePath) != 0; }
   // The live process other than this one that a lock file names, or 0.
   int HolderOf(const std::string& devicePath) const;
-  // Takes the lock in the first directory that exists, replacing a stale one.
-  // Releases whatever this object held before.
+  // Takes the lock in the first directory that exists, replacing a stale
+  // one; kTaken only when it holds every name, kBusy (holding none) when
+  // any is held. Releases whatever this object held before.
   Outcome Take(const std::string& devicePath);
-  // Removes the file if it still names this process; nothing held is fine.
+  // Removes each file that still names this process; nothing held is fine.
   void Release();
 
  private:
+  Outcome TakeFile(const std::string& dir, const std::string& name);
+
   std::vector<std::string> directories_;
-  std::string held_;  // path of the file we hold, or empty
+  std::string linkDirectory_;
+  std::vector<std::string> held_;  // paths of the files we hold
 };
 
 }  // namespace tw::platform

@@ -42,7 +42,9 @@ namespace tw::e2e {
 // test could not remove leaves with the run.
 std::string TempDirectory() {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string tmpl = std::string(runtime && runtime[0] == '/' ? runtime : "/tmp") + "/tarnwick-e2e-dir-XXXXXX";
+  std::string tmpl = (runtime && runtime[0] == '/' ? std::filesystem::path(runtime)
+                                                   : std::filesystem::temp_directory_path()) /
+                     "tarnwick-e2e-dir-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
   return tmpl;
 }
@@ -81,9 +83,9 @@ void SimModule::Launch(std::vector<std::string> args) {
   std::fflush(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
-    freopen(out.c_str(), "w", stdout);
-    // Appended: after a restart the trace still holds the first life.
-    freopen(err.c_str(), "a", stderr);
+    // Appended: after a restart the trace still holds the first life. A
+    // simulator whose output goes nowhere would never say its port.
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "a", stderr)) _exit(127);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -19,6 +19,7 @@ struct ModelCase {
   std::string state;
   // Edit control -> simulator key: what read-all must have filled.
   std::map<std::string, std::string> read;
+  const char* gap = "";  // "" or the time between chunks, in ms
 };
 
 const std::string kClassic =
@@ -51,6 +52,9 @@ std::vector<ModelCase> Cases() {
        Join({kCore, kClassicEdits, kUuidEdits})},
       {"QM-32D", "3", "name=Probe32D\npin=2468\nrole=E\nled=0\nbaud=6\n" + kUuids,
        Join({kCore, kUuidEdits, {{"EditUartBaudrate", "baud"}}})},
+      // Answers in pieces 30 ms apart, most of them past the 110 ms mark.
+      {"QM-32D", "3", "name=Slow32D\npin=1357\nrole=E\nled=0\nbaud=6\n" + kUuids,
+       Join({kCore, kUuidEdits, {{"EditUartBaudrate", "baud"}}}), "30"},
       {"QM-31", "", "name=Probe31\npin=2468\nrole=1\nled=0\n" + kClassic, Join({kCore, kClassicEdits})},
       {"RZT-70", "", "name=ProbeRZT\npin=2468\nrole=B\nled=0\n" + kClassic + kUuids,
        Join({kCore, kClassicEdits, kUuidEdits})},
@@ -82,6 +86,7 @@ TEST(Protocol, ReadEditWriteReadRoundTripForEveryModel) {
     const std::string& dir = scratch.path;
     std::vector<std::string> options;
     if (c.chunk[0]) options = {"--chunk", c.chunk};
+    if (c.gap[0]) options.insert(options.end(), {"--gap", c.gap});
     SimModule sim(c.model, options, c.state);
     {
       Window w(dir + "/settings");

@@ -79,6 +79,10 @@ struct Inbox {
   }
 };
 
+long MsSince(std::chrono::steady_clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
 struct Exchange {
   const char* name;
   Dialect dialect;
@@ -125,6 +129,90 @@ TEST(LinkWorker, WritesQueuedBytesAndHandsOverBlocksThenReplies) {
       EXPECT_EQ(in.items.front().kind, Delivery::Kind::Block);
     }
   }
+}
+
+// A bare answer has no end mark: the worker closes it once the line has
+// been quiet, never before the 110 ms mark. One answer cut in two would stand
+// its tail in front of every answer after it.
+TEST(LinkWorker, BareAnswersAreReadWholeHoweverLateOrSplit) {
+  struct Piece {
+    int atMs;  // after the command has reached the module
+    std::string bytes;
+  };
+  struct Turn {
+    std::string command;
+    std::vector<Piece> answer;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Turn> turns;
+    std::vector<std::string> replies;
+  };
+  const std::vector<Case> cases = {
+      {"pieces 30 ms apart, past the mark",
+       {{"AT+VERSION", {{60, "QM32"}, {90, "D-V1"}, {120, ".4"}}}, {"AT+PIN?", {{0, "+PIN:0386"}}}},
+       {"QM32D-V1.4", "+PIN:0386"}},
+      {"an answer that starts after the mark",
+       {{"AT+NAME?", {{150, "+NAME:"}, {180, "Late"}}}, {"AT+PIN?", {{0, "+PIN:0386"}}}},
+       {"+NAME:Late", "+PIN:0386"}},
+      // A module that acknowledges its reset at once, with fewer bytes than
+      // framing waits for.
+      {"a two-byte acknowledgement",
+       {{"AT+RESET", {{0, "OK"}}}, {"AT+NAME?", {{0, "+NAME:QM-32D"}}}},
+       {"OK", "+NAME:QM-32D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty;
+    TCommThread link(nullptr);
+    Inbox in;
+    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Bare));
+    std::string stream;
+    for (const Turn& turn : c.turns) {
+      // The next command goes out once the answer before it is in, as the
+      // sequences send it.
+      const std::size_t before = in.Replies().size();
+      const auto queued = std::chrono::steady_clock::now();
+      ASSERT_TRUE(Queue(link, turn.command));
+      ASSERT_EQ(pty.Receive(turn.command.size()), turn.command);
+      const auto heard = std::chrono::steady_clock::now();
+      for (const Piece& p : turn.answer) {
+        std::this_thread::sleep_until(heard + std::chrono::milliseconds(p.atMs));
+        ASSERT_TRUE(pty.Send(p.bytes));
+        stream += p.bytes;
+      }
+      ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.Replies().size() > before; }));
+      EXPECT_GE(MsSince(queued), 110) << "closed before the mark";
+    }
+    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.BlockBytes() == stream; }));
+    EXPECT_EQ(in.Replies(), c.replies);
+    link.ClosePort();
+  }
+}
+
+// A bare line that never rests is no answer to wait out: it goes on being
+// handed over, whole, while it streams.
+TEST(LinkWorker, ABareLineThatNeverRestsLosesNothing) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  Inbox in;
+  ASSERT_TRUE(link.OpenPort(pty.path(), 115200, Dialect::Bare));
+  std::string stream;
+  for (int i = 0; i < 80; ++i) {
+    std::string chunk(250, char('a' + i % 26));
+    ASSERT_TRUE(pty.Send(chunk));
+    stream += chunk;
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(in.Until(link, [&](const Inbox& i) {
+    std::size_t replied = 0;
+    for (const auto& r : i.Replies()) replied += r.size();
+    return i.BlockBytes() == stream && replied == stream.size();
+  })) << "handed over: " << in.BlockBytes().size() << " of " << stream.size();
+  std::string joined;
+  for (const auto& r : in.Replies()) joined += r;
+  EXPECT_EQ(joined, stream);
+  link.ClosePort();
 }
 
 TEST(LinkWorker, OpenFailureChangesNothing) {
@@ -195,8 +283,8 @@ TEST(LinkWorker, MoreThan5000BytesWaitingAreDiscardedUnseen) {
   };
   for (const Case c : {Case {6000, false}, Case {5000, true}}) {
     SCOPED_TRACE(c.burst);
-    char tmpl[] = "/tmp/tw-fifo-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-fifo-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
     const std::string fifo = (dir / "port").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TCommThread link(nullptr);
@@ -417,10 +505,6 @@ struct ToldInbox : Inbox {
     return n;
   }
 };
-
-long MsSince(std::chrono::steady_clock::time_point t) {
-  return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
-}
 
 // Traffic with no command answered lately costs few wake-ups: small blocks
 // of whole lines are read at the long pause, and the window is told at most

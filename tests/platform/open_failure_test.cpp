@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -182,6 +186,26 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
          fs::create_symlink(dir.path / "pts-gone", link);
          Scenario s {link.string()};
          s.expected = Expect(Cause::kVanished, ENOENT);
+         return s;
+       }},
+      {"vanished: a device node whose driver is gone", false,
+       [](PtyPair&, const TempDir& dir) {
+         const fs::path node = dir.path / "ttyACM0";
+         if (Root()) {
+           // A major far above any the kernel hands out, so no driver answers it.
+           EXPECT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(4000, 0)), 0);
+         } else {
+           // Only root makes device nodes; open(2) fails on a socket with the
+           // same ENXIO.
+           const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+           sockaddr_un address {};
+           address.sun_family = AF_UNIX;
+           std::snprintf(address.sun_path, sizeof address.sun_path, "%s", node.c_str());
+           EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+           ::close(fd);
+         }
+         Scenario s {node.string()};
+         s.expected = Expect(Cause::kVanished, ENXIO);
          return s;
        }},
       {"not a port: a plain file", false,

@@ -23,8 +23,8 @@ using tw::testing::PtyPair;
 struct FakeMachine {
   fs::path top, devices, tty, udev, dev, virt;
   FakeMachine() {
-    char tmpl[] = "/tmp/tw-describe-XXXXXX";
-    top = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-describe-XXXXXX").string();
+    top = ::mkdtemp(tmpl.data());
     devices = top / "sys/devices";
     tty = top / "sys/class/tty";
     udev = top / "run/udev/data";

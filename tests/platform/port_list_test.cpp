@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <optional>
 
@@ -27,8 +28,8 @@ using tw::testing::WaitFor;
 struct FakeRoots {
   fs::path top, sys, dev, virt;
   FakeRoots() {
-    char tmpl[] = "/tmp/tw-ports-XXXXXX";
-    top = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-ports-XXXXXX").string();
+    top = ::mkdtemp(tmpl.data());
     sys = top / "sys";
     dev = top / "dev";
     virt = top / "virt";
@@ -150,9 +151,17 @@ TEST(PortList, VirtualDirectoryFollowsTheRuntimeDirectory) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+  // Without it, the temporary directory: TMPDIR's, else /tmp.
   ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(VirtualPortDirectory(), "/tmp/tarnwick-" + std::to_string(::getuid()) + "/ports");
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::optional<std::string> restoreTemp = savedTemp ? std::optional<std::string>(savedTemp) : std::nullopt;
+  const std::string user = "tarnwick-" + std::to_string(::getuid());
+  ::setenv("TMPDIR", r.top.c_str(), 1);
+  EXPECT_EQ(VirtualPortDirectory(), (r.top / user / "ports").string());
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(VirtualPortDirectory(), "/tmp/" + user + "/ports");
 
+  if (restoreTemp) ::setenv("TMPDIR", restoreTemp->c_str(), 1);
   if (restore) ::setenv("XDG_RUNTIME_DIR", restore->c_str(), 1);
 }
 

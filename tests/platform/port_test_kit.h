@@ -18,8 +18,8 @@ namespace tw::testing {
 struct TempDir {
   std::filesystem::path path;
   TempDir() {
-    char tmpl[] = "/tmp/tw-port-XXXXXX";
-    if (::mkdtemp(tmpl)) path = tmpl;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tw-port-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
   }
   ~TempDir() {
     namespace fs = std::filesystem;

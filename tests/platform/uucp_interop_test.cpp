@@ -166,5 +166,48 @@ TEST_F(UucpInterop, OurLockKeepsATerminalProgramOut) {
       << "our lock outlived the close: " << after.Output();
 }
 
+// Given a link, as a by-id name or a socat link is given, minicom locks the
+// link's base name alone; the two of us must still keep out of each other's way.
+TEST_F(UucpInterop, ThroughALinkEachKeepsTheOtherOut) {
+  SharedPty shared;
+  TempDir dir;
+  const fs::path link = dir.path / ("ttyTw" + std::to_string(::getpid()));
+  fs::create_symlink(shared.pty.path(), link);
+  struct LinkLock {
+    fs::path path;
+    ~LinkLock() {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  } linkLock{kLockDir / ("LCK.." + link.filename().string())};
+
+  {
+    Minicom term(link.string());
+    ASSERT_GT(term.Pid(), 0);
+    ASSERT_TRUE(term.ReadUntil([&] { return term.Output().find("Welcome to minicom") != std::string::npos; }))
+        << "minicom did not start: " << term.Output();
+    ASSERT_EQ(std::stoi(ReadFile(linkLock.path)), term.Pid()) << "minicom's lock, under the link's name";
+    ASSERT_FALSE(fs::exists(shared.lock));
+    SerialPort port(DefaultLockDirectories(), dir.path.string());
+    EXPECT_FALSE(port.Open(link.string()));
+    EXPECT_EQ(port.LastOpenFailure().holderPid, term.Pid());
+  }
+
+  // The temporary directory stands in for /dev, where such links live.
+  SerialPort port(DefaultLockDirectories(), dir.path.string());
+  ASSERT_TRUE(port.Open(link.string())) << "minicom's lock, left by its kill, is stale";
+  {
+    Minicom term(link.string());
+    ASSERT_TRUE(term.ReadUntil([&] { return term.Exited(); })) << "minicom ran on a port we hold: " << term.Output();
+    term.ReadUntil([] { return false; }, 100ms);
+    EXPECT_NE(term.Output().find("is locked"), std::string::npos) << term.Output();
+  }
+  EXPECT_EQ(std::stoi(ReadFile(linkLock.path)), ::getpid());
+  EXPECT_EQ(std::stoi(ReadFile(shared.lock)), ::getpid());
+  port.Close();
+  EXPECT_FALSE(fs::exists(linkLock.path));
+  EXPECT_FALSE(fs::exists(shared.lock));
+}
+
 }  // namespace
 }  // namespace tw::platform

@@ -99,6 +99,33 @@ TEST(UucpLockName, IsTheDeviceNameThatOtherToolsLock) {
   for (const auto& c : cases) EXPECT_EQ(UucpLockName(c.path), c.name) << c.path;
 }
 
+// A program given a link (a by-id name, a socat link) locks the link's own
+// base name, so a path through a link in the device directory goes by both.
+// The temporary directory stands in for /dev.
+TEST(UucpLockName, APathThroughALinkAlsoGoesByTheLinksName) {
+  PtyPair pty;
+  TempDir dev, elsewhere;
+  const fs::path alias = dev.path / "ttyV0", byId = dev.path / "serial" / "by-id" / "usb-Module_1234-if00";
+  fs::create_symlink(pty.path(), alias);
+  fs::create_directories(byId.parent_path());
+  fs::create_symlink("../../ttyV0", byId);  // relative, and a link to a link
+  const fs::path outside = elsewhere.path / "port";
+  fs::create_symlink(pty.path(), outside);
+  const struct {
+    std::string path;
+    std::vector<std::string> names;
+  } cases[] = {
+      {pty.path(), {PtsLockName(pty)}},
+      {alias.string(), {PtsLockName(pty), "LCK..ttyV0"}},
+      {byId.string(), {PtsLockName(pty), "LCK..usb-Module_1234-if00"}},
+      {(dev.path / "serial" / ".." / "ttyV0").string(), {PtsLockName(pty), "LCK..ttyV0"}},
+      // Every test's simulator may publish a "port" of its own.
+      {outside.string(), {PtsLockName(pty)}},
+      {"/dev/ttyUSB0", {"LCK..ttyUSB0"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UucpLockNames(c.path, dev.path.string()), c.names) << c.path;
+}
+
 TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
   LiveProcess live;
   const pid_t dead = DeadPid();
@@ -142,6 +169,50 @@ TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
       EXPECT_EQ(ReadFile(placed), c.text) << "the holder's lock was touched";
     }
     EXPECT_EQ(EntryCount(dirs[0].path) + EntryCount(dirs[1].path), c.opens ? 0u : 1u) << "stray files";
+  }
+}
+
+// Opened through a link, the port is kept from us by a live lock under
+// either name, and held under both while open.
+TEST(UucpLockOnPty, ThroughALinkBothNamesCountAndBothAreHeld) {
+  LiveProcess live;
+  const pid_t dead = DeadPid();
+  ASSERT_GT(live.pid, 0);
+  ASSERT_GT(dead, 0);
+  struct Case {
+    const char* what;
+    bool underLinkName;  // else under the device's
+    pid_t holder;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"live, under the link's name", true, live.pid, false},
+      {"live, under the device's name", false, live.pid, false},
+      {"dead, under the link's name", true, dead, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyPair pty;
+    TempDir dir;
+    const fs::path link = dir.path / "ttyV0";
+    fs::create_symlink(pty.path(), link);
+    TempDir locks;
+    const fs::path byLink = locks.path / "LCK..ttyV0", byDevice = locks.path / PtsLockName(pty);
+    const fs::path placed = c.underLinkName ? byLink : byDevice;
+    WriteFile(placed, LockText(c.holder));
+
+    SerialPort port(std::vector<std::string> {locks.path.string()}, dir.path.string());
+    EXPECT_EQ(port.Open(link.string()), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(ReadFile(byLink), LockText(::getpid()));
+      EXPECT_EQ(ReadFile(byDevice), LockText(::getpid()));
+      port.Close();
+      EXPECT_EQ(EntryCount(locks.path), 0u) << "left behind by Close";
+    } else {
+      EXPECT_EQ(port.LastOpenFailure().holderPid, c.holder);
+      EXPECT_EQ(ReadFile(placed), LockText(c.holder)) << "the holder's lock was touched";
+      EXPECT_EQ(EntryCount(locks.path), 1u) << "a refused open left a lock of its own";
+    }
   }
 }
 

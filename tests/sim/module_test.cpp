@@ -418,6 +418,26 @@ TEST(SimBare, ResetAnswersOkThenIgnoresInputWhileRestarting) {
   EXPECT_EQ(module.Advance(restarted + Millis{230}), "OK");
 }
 
+// Some modules answer a bare query as soon as they know it, and their reset
+// with a plain "OK" at once; sets still end with the pause, since a value
+// may go on.
+TEST(SimBare, AtOnceAnswersQueriesAndTheResetWithoutThePause) {
+  Module module = Fresh("QM-32D");
+  module.AnswerAtOnce(true);
+  EXPECT_EQ(module.Receive("AT+NAME?", Millis{0}), "+NAME:QM-32D");
+  EXPECT_EQ(module.Receive("AT+VERSION", Millis{1000}), "QM32D-V1.4");
+  EXPECT_EQ(module.Receive("AT+PIN", Millis{2000}), "");
+  EXPECT_EQ(module.Receive("1234", Millis{2010}), "");
+  EXPECT_EQ(module.Advance(Millis{2040}), "OKsetPIN");
+  EXPECT_EQ(module.values().at("pin"), "1234");
+
+  EXPECT_EQ(module.Receive("AT+RESET", Millis{3000}), "OK");
+  EXPECT_EQ(module.Advance(Millis{3100}), "") << "nothing left to answer";
+  EXPECT_EQ(module.Receive("AT+PIN?", Millis{3000} + Module::kResetSilence - Millis{1}), "")
+      << "restarting";
+  EXPECT_EQ(module.Receive("AT+PIN?", Millis{3000} + Module::kResetSilence), "+PIN:1234");
+}
+
 // ---- a module that refuses every set ------------------------------------
 
 struct RefuseCase {

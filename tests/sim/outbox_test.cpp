@@ -34,6 +34,7 @@ struct OutboxCase {
   std::size_t chunk;
   std::vector<std::pair<long, std::string_view>> answers;  // produced at
   std::vector<Write> writes;
+  long gap = 2;  // between chunks
 };
 
 void PrintTo(const OutboxCase& c, std::ostream* os) { *os << c.name; }
@@ -42,7 +43,7 @@ class SimOutbox : public testing::TestWithParam<OutboxCase> {};
 
 TEST_P(SimOutbox, SchedulesAnswers) {
   const OutboxCase& c = GetParam();
-  Outbox outbox(Millis{c.latency}, c.chunk);
+  Outbox outbox(Millis{c.latency}, c.chunk, Millis{c.gap});
   for (const auto& [at, answer] : c.answers) outbox.Push(answer, Millis{at});
   EXPECT_EQ(Drain(outbox, 500), c.writes);
   EXPECT_TRUE(outbox.Empty());
@@ -60,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A later answer never overtakes an earlier one, and writes stay a gap apart.
         OutboxCase{"KeepsOrder",
                    20, 3, {{0, "OK\r\n"}, {1, "ERROR\r\n"}},
-                   {{20, "OK\r"}, {22, "\n"}, {24, "ERR"}, {26, "OR\r"}, {28, "\n"}}}),
+                   {{20, "OK\r"}, {22, "\n"}, {24, "ERR"}, {26, "OR\r"}, {28, "\n"}}},
+        // A module that answers in pieces, well past a reader's first look.
+        OutboxCase{"ChunksAGapApart",
+                   60, 4, {{0, "QM32D-V1.4"}}, {{60, "QM32"}, {90, "D-V1"}, {120, ".4"}}, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimOutbox, LateCallerStillGetsChunksApart) {

@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(15);
 
 fs::path MakeTempDir() {
-  char pattern[] = "/tmp/tw-sim-process-XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-process-XXXXXX").string();
+  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
   return pattern;
 }
 

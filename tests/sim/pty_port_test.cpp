@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path MakeTempDir() {
-  char pattern[] = "/tmp/tw-sim-links-XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-links-XXXXXX").string();
+  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
   return pattern;
 }
 
@@ -130,12 +130,15 @@ TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
   fs::remove_all(runtime);
 }
 
-// One test for every unusable runtime directory: as parallel instances they
-// would race on the shared /tmp directory, and one could recreate it after
-// another had removed it.
-TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTmpWithoutUsableRuntimeDir) {
-  const fs::path base = "/tmp/tarnwick-" + std::to_string(getuid());
-  const bool existed = fs::exists(base);
+// One test for every unusable runtime directory, in a temporary directory of
+// its own: in the shared one, parallel instances would race, and one could
+// recreate the directory after another had removed it.
+TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTheTemporaryOneWithoutUsableRuntimeDir) {
+  const char* savedTemp = getenv("TMPDIR");
+  const std::optional<std::string> restoreTemp = savedTemp ? std::optional<std::string>(savedTemp) : std::nullopt;
+  const fs::path temp = MakeTempDir();
+  setenv("TMPDIR", temp.c_str(), 1);
+  const fs::path base = temp / ("tarnwick-" + std::to_string(getuid()));
   for (const std::optional<std::string>& runtime :
        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("/nonexistent/run")}) {
     if (runtime) setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
@@ -145,13 +148,9 @@ TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTmpWithoutUsableRuntimeDir) {
     EXPECT_EQ(dir, (base / "ports").string()) << runtime.value_or("(unset)") << ": " << error;
     EXPECT_TRUE(fs::is_directory(dir)) << runtime.value_or("(unset)");
   }
-  // Leave /tmp as it was; only empty directories go, so a running
-  // simulator's ports are never touched.
-  if (!existed) {
-    std::error_code ec;
-    fs::remove(base / "ports", ec);
-    fs::remove(base, ec);
-  }
+  if (restoreTemp) setenv("TMPDIR", restoreTemp->c_str(), 1);
+  else unsetenv("TMPDIR");
+  fs::remove_all(temp);
 }
 
 // ---- The pty ---------------------------------------------------------------------

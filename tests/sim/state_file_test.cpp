@@ -1,6 +1,8 @@
 // Saving a module's settings to a readable file and loading them back.
 #include "sim/state_file.h"
 
+#include <filesystem>
+#include <string>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,8 +18,8 @@ namespace {
 class SimStateFile : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw-sim-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-state-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     path_ = dir_ + "/module.state";
   }

@@ -17,10 +17,10 @@ namespace tw::test {
 class PrivateRuntimeDir {
  public:
   PrivateRuntimeDir() {
-    char tmpl[] = "/tmp/tarnwick-test-XXXXXX";
-    if (::mkdtemp(tmpl)) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) {
       path_ = tmpl;
-      ::setenv("XDG_RUNTIME_DIR", tmpl, 1);
+      ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
     }
   }
   ~PrivateRuntimeDir() {

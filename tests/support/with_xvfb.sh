@@ -8,7 +8,7 @@ if [[ " $* " == *" -- "* ]]; then
   while [ "$1" != "--" ]; do server_options+=("$1"); shift; done
   shift
 fi
-fifo=$(mktemp -u /tmp/tw-xvfb-XXXXXX)
+fifo=$(mktemp -u "${TMPDIR:-/tmp}/tw-xvfb-XXXXXX")
 mkfifo "$fifo"
 exec 3<>"$fifo"
 rm -f "$fifo"
