@@ -38,6 +38,8 @@ TEST(LimitInsertion, CutsOnlyWhatIsInsertedBeyondTheRoom) {
       {"cursor not at the insertion end", "abc", "abXc", 0, 3, One, "abc", 2},
       {"a Chinese character weighs its two GBK bytes", "ab", QStringLiteral("ab中文"), 4, 5, GbkWeight,
        QStringLiteral("ab中"), 3},
+      {"so does one of GBK's extension, lead byte 0x81 to 0xA0", "ab", QStringLiteral("ab\u4e02\u5011"), 4, 5,
+       GbkWeight, QStringLiteral("ab\u4e02"), 3},
       {"the euro sign is one GBK byte", "ab", QStringLiteral("ab€x"), 4, 4, GbkWeight, QStringLiteral("ab€x"), 4},
       {"a character GBK lacks becomes one '?'", "a", QStringLiteral("a😀b"), 4, 3, GbkWeight,
        QStringLiteral("a😀b"), 4},
