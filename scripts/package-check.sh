@@ -102,8 +102,10 @@ done
 grep -qE 'libqt6widgets6 \(>= [0-9]' <<<"$depends" || fail "Depends has no versioned Qt library: $depends"
 
 # Debian's own checks, errors and warnings alike. Root is warned against
-# running lintian, which says nothing about the package.
-if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
+# running lintian, which says nothing about the package. Lintian leaves a
+# cache file of its own in its temporary directory, so it gets one here.
+mkdir -p "$scratch/lintian-tmp"
+if ! report=$(TMPDIR=$scratch/lintian-tmp lintian --fail-on error,warning "$deb" 2>&1); then
   fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
 fi
 
