@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QtTest/QTest>
 #include <functional>
 #include <random>
@@ -115,7 +117,7 @@ const std::vector<Step>& Steps() {
          l.Append("+ADDR:" + Digits(r) + "\r\n", AnyColour(r));
          l.Flush();
          l.show();
-         QTest::qWaitForWindowExposed(&l);
+         (void)QTest::qWaitForWindowExposed(&l);  // a step that never shows is caught by the picture after it
        }},
   };
   return steps;
@@ -197,6 +199,113 @@ TEST(LogPaint, ColoursArePaintedAsGiven) {
   EXPECT_EQ(first.blue + first.foreign, 0);
   EXPECT_GT(second.blue, 10);
   EXPECT_EQ(second.red + second.foreign, 0);
+}
+
+// Printable ASCII is laid out and drawn by the log itself, for speed; what
+// the user sees must not change for it. The same lines through a text layout
+// (the way every other line goes), with the widget's font, must give the
+// same picture: rows broken at the same places, glyphs at the same spots, in
+// their colours, selected where the mouse says.
+class TextLayoutPicture {
+ public:
+  struct Line {
+    QString text;
+    std::vector<std::pair<int, ui::Colour>> colours;
+  };
+  TextLayoutPicture(QWidget* port, const std::vector<Line>& lines) : port_(port) {
+    QFont font = port->font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    qreal y = 4;  // a short log reads from the top margin
+    for (const Line& line : lines) {
+      auto layout = std::make_unique<QTextLayout>(line.text, font, port);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout->setTextOption(option);
+      QList<QTextLayout::FormatRange> formats;
+      for (std::size_t k = 0; k < line.colours.size(); ++k) {
+        QTextLayout::FormatRange r;
+        r.start = line.colours[k].first;
+        r.length = (k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size())) - r.start;
+        r.format.setForeground(QColor(QRgb(line.colours[k].second)));
+        formats.push_back(r);
+      }
+      layout->setFormats(formats);
+      layout->beginLayout();
+      qreal rowY = 0;
+      for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLineWidth(port->width() - 8);
+        row.setPosition(QPointF(0, rowY));
+        rowY += row.height();
+      }
+      layout->endLayout();
+      tops_.push_back(y);
+      y += std::ceil(rowY);
+      layouts_.push_back(std::move(layout));
+    }
+  }
+  // Inside the left half of character `pos` of line `line`.
+  QPoint At(int line, int pos) const {
+    const QTextLine row = layouts_[std::size_t(line)]->lineForTextPosition(pos);
+    return QPoint(4 + int(row.cursorToX(pos)) + 1, int(tops_[std::size_t(line)] + row.y() + row.height() / 2));
+  }
+  // Selected from (line, pos) to (line, pos).
+  QImage Draw(QImage::Format format, std::pair<int, int> from = {}, std::pair<int, int> to = {}) const {
+    QImage image(port_->size(), format);
+    image.fill(port_->palette().color(QPalette::Base));
+    QPainter painter(&image);
+    QTextCharFormat selected;
+    selected.setBackground(port_->palette().brush(QPalette::Highlight));
+    selected.setForeground(port_->palette().brush(QPalette::HighlightedText));
+    for (std::size_t i = 0; i < layouts_.size(); ++i) {
+      QList<QTextLayout::FormatRange> selection;
+      const int line = int(i), size = int(layouts_[i]->text().size());
+      if (from != to && line >= from.first && line <= to.first) {
+        const int start = line == from.first ? from.second : 0, end = line == to.first ? to.second : size;
+        selection.push_back({start, end - start, selected});
+      }
+      layouts_[i]->draw(&painter, QPointF(4, tops_[i]), selection);
+    }
+    return image;
+  }
+
+ private:
+  QWidget* port_;
+  std::vector<std::unique_ptr<QTextLayout>> layouts_;
+  std::vector<qreal> tops_;
+};
+
+TEST(LogPaint, PlainLinesLookAsATextLayoutDrawsThem) {
+  LogView log;
+  log.resize(kWidth, kHeight);
+  log.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+  const std::vector<TextLayoutPicture::Line> lines = {
+      {"AT+NAME?", {{0, ui::clRed}}},
+      {"ATOK", {{0, ui::clRed}, {2, ui::clBlue}}},  // a command and its answer on one line
+      {"0001851 bcdefghijklmnopqrstuvwxyz{|}~!\"#$%&'()*+,-./0123456789:;<=", {{0, ui::clBlue}}},
+      {QString(90, QLatin1Char('W')), {{0, ui::clBlue}}},  // no place to break: anywhere
+      {"+ADDR:  1234 5678   9ABC    DEF0 with spaces that hang past the edge of the row", {{0, ui::clRed}}},
+      {"", {}},
+  };
+  log.Append("AT+NAME?\r\nAT", ui::clRed);
+  log.Append("OK\r\n" + lines[2].text.toStdString() + "\r\n" + lines[3].text.toStdString() + "\r\n", ui::clBlue);
+  log.Append(lines[4].text.toStdString() + "\r\n", ui::clRed);
+  log.Flush();
+  QWidget* port = log.viewport();
+  const QImage shown = Screen(log).copy(QRect(port->mapTo(&log, QPoint(0, 0)), port->size()));
+  const TextLayoutPicture reference(port, lines);
+  const QImage expected = reference.Draw(shown.format());
+  EXPECT_TRUE(shown == expected) << DifferingRows(shown, expected).toStdString();
+
+  // A drag from the first line's fourth character into the broken line
+  // selects what the text layout's positions say, and shows it selected.
+  QTest::mousePress(port, Qt::LeftButton, {}, reference.At(0, 3));
+  QTest::mouseMove(port, reference.At(2, 40));
+  QTest::mouseRelease(port, Qt::LeftButton, {}, reference.At(2, 40));
+  EXPECT_EQ(log.SelectedText(), "NAME?\nATOK\n" + lines[2].text.left(40));
+  const QImage selected = Screen(log).copy(QRect(port->mapTo(&log, QPoint(0, 0)), port->size()));
+  const QImage expectedSelected = reference.Draw(shown.format(), {0, 3}, {2, 40});
+  EXPECT_TRUE(selected == expectedSelected) << DifferingRows(selected, expectedSelected).toStdString();
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 
 #include "platform/qt/message_boxes.h"
@@ -41,8 +39,6 @@ constexpr Said kSaveLog{u"&Save Log\u2026", u"保存日志\u2026"};
 constexpr Said kSaveTitle{u"Save Log", u"保存日志"};
 constexpr Said kTextFiles{u"Text files (*.txt *.log);;All files (*)", u"文本文件 (*.txt *.log);;所有文件 (*)"};
 constexpr Said kSaveFailed{u"The log could not be saved to %1:\n%2", u"无法将日志保存到 %1：\n%2"};
-
-QColor ToQColor(ui::Colour c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 // The log sets its bar's range ten times a second as lines arrive. Most of
 // those changes leave the handle where it is drawn (a long log's handle is
@@ -99,14 +95,10 @@ QFont PlainFont(QFont f) {
   return f;
 }
 
-int HeightOf(const QTextLayout* l) {
-  const QTextLine last = l->lineAt(l->lineCount() - 1);
-  return qCeil(last.y() + last.height());
-}
-
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), plainFont_(PlainFont(font())) {
+LogView::LogView(QWidget* parent)
+    : QAbstractScrollArea(parent), plainFont_(PlainFont(font())), glyphs_(std::make_unique<PlainGlyphs>(plainFont_)) {
   setVerticalScrollBar(new LogScrollBar);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -343,36 +335,16 @@ QString LogView::Text() const {
 
 int LogView::TextWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
 
-QTextLayout* LogView::LayoutOf(qint64 id) {
+const LaidLine* LogView::LayoutOf(qint64 id) {
   if (TextWidth() != layoutWidth_) {
     layouts_.clear();
     layoutWidth_ = TextWidth();
   }
   auto& slot = layouts_[id];
-  if (slot) return slot.get();
-  const Line& line = LineById(id);
-  slot = std::make_unique<QTextLayout>(line.text, plainFont_, viewport());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  slot->setTextOption(option);
-  QList<QTextLayout::FormatRange> formats;
-  for (qsizetype k = 0; k < line.colours.size(); ++k) {
-    QTextLayout::FormatRange r;
-    r.start = line.colours[k].first;
-    r.length = (k + 1 < line.colours.size() ? line.colours[k + 1].first : int(line.text.size())) - r.start;
-    r.format.setForeground(ToQColor(line.colours[k].second));
-    if (r.length > 0) formats.push_back(r);
+  if (!slot) {
+    const Line& line = LineById(id);
+    slot = std::make_unique<LaidLine>(line.text, line.colours, plainFont_, *glyphs_, layoutWidth_, viewport());
   }
-  slot->setFormats(formats);
-  slot->setCacheEnabled(true);
-  slot->beginLayout();
-  qreal y = 0;
-  for (QTextLine l = slot->createLine(); l.isValid(); l = slot->createLine()) {
-    l.setLineWidth(layoutWidth_);
-    l.setPosition(QPointF(0, y));
-    y += l.height();
-  }
-  slot->endLayout();
   return slot.get();
 }
 
@@ -383,9 +355,9 @@ std::vector<LogView::Shown> LogView::Arrange() {
     int y = height - kMargin;
     qint64 id = LastId();
     for (; id >= FirstId() && y > 0; --id) {
-      QTextLayout* l = LayoutOf(id);
-      y -= HeightOf(l);
-      out.push_back({id, y, l, HeightOf(l)});
+      const LaidLine* l = LayoutOf(id);
+      y -= l->Height();
+      out.push_back({id, y, l, l->Height()});
     }
     std::reverse(out.begin(), out.end());
     if (id < FirstId() && y > kMargin) {
@@ -396,9 +368,9 @@ std::vector<LogView::Shown> LogView::Arrange() {
   }
   int y = kMargin;
   for (qint64 id = std::clamp(top_, FirstId(), LastId()); id <= LastId() && y < height; ++id) {
-    QTextLayout* l = LayoutOf(id);
-    out.push_back({id, y, l, HeightOf(l)});
-    y += HeightOf(l);
+    const LaidLine* l = LayoutOf(id);
+    out.push_back({id, y, l, l->Height()});
+    y += l->Height();
   }
   return out;
 }
@@ -409,7 +381,7 @@ void LogView::UpdateScrollBar() {
   int used = 0, onPage = 0;
   qint64 id = LastId();
   for (; id >= FirstId(); --id) {
-    used += HeightOf(LayoutOf(id));
+    used += LayoutOf(id)->Height();
     if (used > room && onPage > 0) break;
     ++onPage;
   }
@@ -442,18 +414,14 @@ void LogView::paintEvent(QPaintEvent* e) {
   if (e->rect().contains(viewport()->rect())) repaintAll_ = false;
   const QRect dirty = e->rect();
   const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
-  QTextCharFormat selected;
-  selected.setBackground(palette().brush(QPalette::Highlight));
-  selected.setForeground(palette().brush(QPalette::HighlightedText));
   for (const Shown& s : shown_) {
     if (s.y + s.height <= dirty.top() || s.y > dirty.bottom()) continue;
-    QList<QTextLayout::FormatRange> selection;
+    int start = 0, end = 0;
     if (from != to && s.line >= from.line && s.line <= to.line) {
-      const int start = s.line == from.line ? from.pos : 0;
-      const int end = s.line == to.line ? to.pos : int(LineById(s.line).text.size());
-      if (end > start) selection.push_back({start, end - start, selected});
+      start = s.line == from.line ? from.pos : 0;
+      end = s.line == to.line ? to.pos : int(LineById(s.line).text.size());
     }
-    s.layout->draw(&painter, QPointF(kMargin, s.y), selection);
+    s.layout->Draw(&painter, QPointF(kMargin, s.y), start, end, palette());
   }
   // Keep the layouts of what is on screen and of the last page (the bar's
   // end is measured on it); the rest is laid out again if it comes back.
@@ -480,6 +448,7 @@ void LogView::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) {
     plainFont_ = PlainFont(font());
     layouts_.clear();
+    glyphs_ = std::make_unique<PlainGlyphs>(plainFont_);
     UpdateScrollBar();
     RepaintAll();
   }
@@ -529,11 +498,7 @@ LogView::Spot LogView::SpotAt(QPoint p, bool scrollAtEdges) {
   }
   for (const Shown& s : now) {
     const int inside = p.y() - s.y;
-    if (inside >= s.height) continue;
-    for (int i = 0; i < s.layout->lineCount(); ++i) {
-      const QTextLine l = s.layout->lineAt(i);
-      if (inside < qCeil(l.y() + l.height())) return Spot{s.line, l.xToCursor(p.x() - kMargin)};
-    }
+    if (inside < s.height) return Spot{s.line, s.layout->CursorAt(QPointF(p.x() - kMargin, inside))};
   }
   if (scrollAtEdges && p.y() >= viewport()->height()) bar->setValue(bar->value() + 1);
   return Spot{now.back().line, int(LineById(now.back().line).text.size())};

@@ -20,9 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/qt/log_lines.h"
 #include "platform/ui/controls.h"
-
-class QTextLayout;
 
 namespace tw::qt {
 
@@ -113,7 +112,7 @@ class LogView : public QAbstractScrollArea {
     QString text;
     // (first character, colour), in order. Most lines have one colour, kept
     // inside the line rather than in an allocation of its own.
-    QVarLengthArray<std::pair<int, ui::Colour>, 1> colours;
+    ColourRuns colours;
     bool soft = false;  // broken for length: no line end follows
   };
   // A place in the log that survives trimming: lines are numbered from the
@@ -126,7 +125,7 @@ class LogView : public QAbstractScrollArea {
   struct Shown {
     qint64 line;
     int y;
-    QTextLayout* layout;  // valid until the layouts next change
+    const LaidLine* layout;  // valid until the layouts next change
     int height;
   };
 
@@ -139,7 +138,7 @@ class LogView : public QAbstractScrollArea {
   void TrimOldest();
   void AddText(QStringView text, ui::Colour colour);
   QStringDecoder& DecoderFor(ui::Colour colour);
-  QTextLayout* LayoutOf(qint64 id);
+  const LaidLine* LayoutOf(qint64 id);
   int TextWidth() const;
   // Lines laid out to fill the viewport: upwards from the newest when
   // following, downwards from the top line otherwise.
@@ -169,7 +168,8 @@ class LogView : public QAbstractScrollArea {
 
   // Layouts of the lines on screen (and of the last page), at layoutWidth_.
   QFont plainFont_;  // the widget's font, laid out without shaping where none is needed
-  std::unordered_map<qint64, std::unique_ptr<QTextLayout>> layouts_;
+  std::unique_ptr<PlainGlyphs> glyphs_;  // of plainFont_
+  std::unordered_map<qint64, std::unique_ptr<LaidLine>> layouts_;
   int layoutWidth_ = -1;
   std::vector<Shown> shown_;  // as last painted: what the screen shows
   bool repaintAll_ = false;   // a paint of everything is due: shown_ is stale
