@@ -197,7 +197,8 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
   }
   if (!batch_.isActive()) {
     const qint64 since = sinceShown_.isValid() ? sinceShown_.elapsed() : kBatchMs;
-    batch_.start(int(std::max<qint64>(kFirstBatchMs, kBatchMs - since)));
+    const qint64 wait = kBatchMs - since;
+    batch_.start(int(wait <= kBatchSlackMs ? kFirstBatchMs : wait));
   }
 }
 

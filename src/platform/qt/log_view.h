@@ -34,6 +34,11 @@ class LogView : public QAbstractScrollArea {
   // shown up and draws only the few newest lines.
   static constexpr int kFirstBatchMs = 0;
   static constexpr int kBatchMs = 30;
+  // Text that arrives this close to its picture's turn is drawn at once. The
+  // port's worker hands text over about as often as the view draws, and a
+  // timer for the last few milliseconds would wake the window twice for
+  // each picture.
+  static constexpr int kBatchSlackMs = 10;
   // Text without a line end is broken into lines of this many characters,
   // so no single line grows without bound. The break is shown only; the
   // model's text is unchanged, and a copy joins the pieces again.
