@@ -21,6 +21,7 @@ class Xvfb {
 
   // ":N" once the server is ready; empty when it did not start.
   const std::string& Name() const { return name_; }
+  pid_t Pid() const { return pid_; }
   // Ends the server with SIGTERM, on which it removes its files, and reaps it. Idempotent.
   void Kill();
 
