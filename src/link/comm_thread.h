@@ -50,8 +50,8 @@ class TCommThread {
   // Under steady traffic with no command answered lately, small blocks of
   // whole lines are read this often, and the GUI thread is told of new
   // deliveries no more often than the second.
-  static constexpr int kSteadyReadPauseMs = 30;
-  static constexpr int kSteadyHandOverMs = 30;
+  static constexpr int kSteadyReadPauseMs = 25;
+  static constexpr int kSteadyHandOverMs = 25;
 
   // `notifyGui` is called from the worker when the delivery queue turns
   // non-empty; it must arrange for Deliver() to run on the GUI thread soon.

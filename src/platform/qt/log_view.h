@@ -29,11 +29,11 @@ class LogView : public QAbstractScrollArea {
   Q_OBJECT
  public:
   // Text that arrives after a quiet spell is shown at once; under steady
-  // traffic the view draws a picture at most every kBatchMs, some thirty a
+  // traffic the view draws a picture about every kBatchMs, some 35 a
   // second, so a stream scrolls smoothly. A picture usually moves what is
   // shown up and draws only the few newest lines.
   static constexpr int kFirstBatchMs = 0;
-  static constexpr int kBatchMs = 30;
+  static constexpr int kBatchMs = 25;
   // Text that arrives this close to its picture's turn is drawn at once. The
   // port's worker hands text over about as often as the view draws, and a
   // timer for the last few milliseconds would wake the window twice for
