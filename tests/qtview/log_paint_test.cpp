@@ -283,13 +283,15 @@ TEST(LogPaint, PlainLinesLookAsATextLayoutDrawsThem) {
       {"AT+NAME?", {{0, ui::clRed}}},
       {"ATOK", {{0, ui::clRed}, {2, ui::clBlue}}},  // a command and its answer on one line
       {"0001851 bcdefghijklmnopqrstuvwxyz{|}~!\"#$%&'()*+,-./0123456789:;<=", {{0, ui::clBlue}}},
+      {"0059451 LMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~!", {{0, ui::clBlue}}},
       {QString(90, QLatin1Char('W')), {{0, ui::clBlue}}},  // no place to break: anywhere
       {"+ADDR:  1234 5678   9ABC    DEF0 with spaces that hang past the edge of the row", {{0, ui::clRed}}},
       {"", {}},
   };
   log.Append("AT+NAME?\r\nAT", ui::clRed);
-  log.Append("OK\r\n" + lines[2].text.toStdString() + "\r\n" + lines[3].text.toStdString() + "\r\n", ui::clBlue);
-  log.Append(lines[4].text.toStdString() + "\r\n", ui::clRed);
+  log.Append("OK\r\n", ui::clBlue);
+  for (const int i : {2, 3, 4}) log.Append(lines[i].text.toStdString() + "\r\n", ui::clBlue);
+  log.Append(lines[5].text.toStdString() + "\r\n", ui::clRed);
   log.Flush();
   QWidget* port = log.viewport();
   const QImage shown = Screen(log).copy(QRect(port->mapTo(&log, QPoint(0, 0)), port->size()));
