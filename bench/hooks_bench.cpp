@@ -6,7 +6,6 @@
 //
 //   bench_hooks            prints both figures and the cost per 100 events
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/main_window.h"
 #include "private_runtime.h"
+#include "process_kit.h"
 #include "xvfb.h"
 
 extern char** environ;
@@ -34,12 +34,6 @@ namespace {
 
 constexpr int kMoves = 10000;
 constexpr int kKeys = 2000;
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void Pump(int ms) {
   QElapsedTimer t;
@@ -63,7 +57,7 @@ double Measure(const char* self, bool hooksOn) {
   window.show();
   Pump(500);
 
-  const double before = CpuSeconds();
+  const double before = tw::bench::ProcessCpuSeconds();
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>(self), const_cast<char*>("--flood"), nullptr};
   if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
@@ -77,7 +71,7 @@ double Measure(const char* self, bool hooksOn) {
     quiet = now == seen ? quiet + 1 : 0;
     seen = now;
   }
-  const double cpu = CpuSeconds() - before;
+  const double cpu = tw::bench::ProcessCpuSeconds() - before;
   if (hooks) std::printf("  events captured: %llu\n", static_cast<unsigned long long>(seen));
   form.Guard([&] { form.FormDestroy(); });
   return cpu;

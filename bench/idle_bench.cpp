@@ -37,11 +37,7 @@ using tw::bench::PickItem;
 using tw::bench::SimProcess;
 using tw::bench::TempDir;
 
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+double CpuMs() { return tw::bench::ProcessCpuSeconds() * 1e3; }
 
 long Switches(const std::filesystem::path& status) {
   std::ifstream in(status);

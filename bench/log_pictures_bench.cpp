@@ -12,7 +12,6 @@
 // itself adds.
 //
 //   bench_log_pictures [PICTURES]   (default 300)
-#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include <string>
 
 #include "platform/qt/log_view.h"
+#include "process_kit.h"
 #include "xvfb.h"
 
 namespace {
@@ -35,12 +35,6 @@ namespace {
 constexpr int kTickMs = 30;
 // The log's text area in the main window at the harness's window size.
 constexpr int kWidth = 300, kHeight = 320;
-
-double ProcessCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 double CpuOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -96,11 +90,11 @@ Cost Run(pid_t server, int ticks, const std::function<void()>& tick, const std::
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (n == 20) {
       first = pictures();
-      app0 = ProcessCpu();
+      app0 = tw::bench::ProcessCpuSeconds();
       x0 = CpuOf(server);
     }
     if (n == 20 + ticks) {
-      cost = {pictures() - first, ProcessCpu() - app0, CpuOf(server) - x0};
+      cost = {pictures() - first, tw::bench::ProcessCpuSeconds() - app0, CpuOf(server) - x0};
       loop.quit();
       return;
     }

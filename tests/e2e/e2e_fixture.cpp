@@ -393,6 +393,12 @@ void Window::Click(const char* name) {
   QApplication::processEvents();
 }
 
+void Window::OpenOn(const SimModule& sim, const QString& model) {
+  Pick("ComboBoxModelNo", model);
+  Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
+  Click("ButtonOpenPort");
+}
+
 void Window::Pick(const char* name, const QString& item) {
   auto* combo = Widget<QComboBox>(name);
   if (!combo) throw std::runtime_error(std::string("no combo ") + name);

@@ -127,6 +127,8 @@ class Window {
   void Click(const char* name);
   // Opens the drop-down list and picks the item whose text is `item`.
   void Pick(const char* combo, const QString& item);
+  // Picks `model` and the simulator's port, and clicks Open.
+  void OpenOn(const SimModule& sim, const QString& model);
   // Selects all of an edit's text and types `text` over it.
   void Type(const char* edit, const QString& text);
   QString Text(const char* name) const;

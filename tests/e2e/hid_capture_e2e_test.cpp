@@ -19,9 +19,7 @@ using Frames = std::vector<std::string>;
 // Tarnwick with its desktop hooks on a simulated HID module, port open.
 struct HidSession {
   explicit HidSession(const char* model) : sim(model), w(dir.path + "/settings", &hooks) {
-    w.Pick("ComboBoxModelNo", model);
-    w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-    w.Click("ButtonOpenPort");
+    w.OpenOn(sim, model);
   }
   // Waits until the module has decoded `n` frames more than `from`; those frames.
   Frames NewFrames(std::size_t from, std::size_t n) {

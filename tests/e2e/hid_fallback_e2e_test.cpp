@@ -22,9 +22,7 @@ TEST(HidWithoutCapture, TestModesWorkOnTheWindowsOwnInputAndEscapeEndsThem) {
   SimModule sim("VX-60");
   qt::DesktopHooks hooks(":65000");
   Window w(dir.path + "/settings", &hooks);
-  w.Pick("ComboBoxModelNo", "VX-60");
-  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-  w.Click("ButtonOpenPort");
+  w.OpenOn(sim, "VX-60");
   ASSERT_EQ(hooks.Limitation(), "no X display");
   FakeInput input;
   ASSERT_TRUE(input.Ok());
@@ -65,9 +63,7 @@ Frames TypeShifted(const char* display) {
   SimModule sim("VX-60");
   qt::DesktopHooks hooks(display);
   Window w(dir.path + "/settings", &hooks);
-  w.Pick("ComboBoxModelNo", "VX-60");
-  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-  w.Click("ButtonOpenPort");
+  w.OpenOn(sim, "VX-60");
   FakeInput input;
   OtherWindow other;
   if (!input.Ok()) return {"no XTEST"};

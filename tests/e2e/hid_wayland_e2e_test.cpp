@@ -44,9 +44,7 @@ TEST(HidInAWaylandSession, KeysReachTheModuleEscapeEndsBothModesAndTheLogSaysWha
   SimModule sim("VX-60");
   qt::DesktopHooks hooks;
   Window w(dir.path + "/settings", &hooks);
-  w.Pick("ComboBoxModelNo", "VX-60");
-  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-  w.Click("ButtonOpenPort");
+  w.OpenOn(sim, "VX-60");
   ASSERT_TRUE(w.form.PortOpen());
   // The compositor gives a new window the keyboard.
   ASSERT_TRUE(w.WaitFor([&] { return w.window->isActiveWindow(); }, 10)) << "the window never got the keyboard";
@@ -92,9 +90,7 @@ TEST(HidInAWaylandSession, PointerMovesArriveAsTheyHappenAndAddUp) {
   SimModule sim("RZT-70");
   qt::DesktopHooks hooks;
   Window w(dir.path + "/settings", &hooks);
-  w.Pick("ComboBoxModelNo", "RZT-70");
-  w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-  w.Click("ButtonOpenPort");
+  w.OpenOn(sim, "RZT-70");
   ASSERT_TRUE(w.form.PortOpen());
   VirtualPointer pointer;
   ASSERT_TRUE(pointer.Ok()) << "no virtual pointer in this compositor";

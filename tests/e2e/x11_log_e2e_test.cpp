@@ -35,9 +35,7 @@ QImage LogOnScreen(Window& w) {
 
 struct Session {
   Session() : sim("QM-31D", {}, "name=Kiosk\n"), w(dir.path + "/settings") {
-    w.Pick("ComboBoxModelNo", "QM-31D");
-    w.Pick("ComboBoxUartPort", QString::fromStdString(sim.Port()));
-    w.Click("ButtonOpenPort");
+    w.OpenOn(sim, "QM-31D");
     Command("AT+NAME?");
   }
   // What the console sends: the text and a line end.

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QVarLengthArray>
 #include <deque>
 #include <functional>
 #include <map>
