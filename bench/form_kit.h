@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/ui/controls.h"
+#include "ui/controls.h"
 #include "process_kit.h"
 
 namespace tw::bench {

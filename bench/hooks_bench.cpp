@@ -18,9 +18,9 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "platform/qt/desktop_hooks.h"
-#include "platform/qt/gui_thread.h"
-#include "platform/qt/main_window.h"
+#include "qtview/desktop_hooks.h"
+#include "qtview/gui_thread.h"
+#include "qtview/main_window.h"
 #include "private_runtime.h"
 #include "process_kit.h"
 #include "xvfb.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "platform/qt/gui_thread.h"
-#include "platform/qt/main_window.h"
+#include "qtview/gui_thread.h"
+#include "qtview/main_window.h"
 
 #include "form_kit.h"
 

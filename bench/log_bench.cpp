@@ -16,10 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/qt/gbk.h"
-#include "platform/qt/log_view.h"
-#include "platform/qt/main_window.h"
-#include "platform/ui/controls.h"
+#include "qtview/gbk.h"
+#include "qtview/log_view.h"
+#include "qtview/main_window.h"
+#include "ui/controls.h"
 
 #include "form_kit.h"
 

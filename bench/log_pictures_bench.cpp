@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/qt/log_view.h"
+#include "qtview/log_view.h"
 #include "process_kit.h"
 #include "xvfb.h"
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "platform/ui/virtual_clock.h"
+#include "ui/virtual_clock.h"
 #include "protocol/catalogue.h"
 
 #include "form_kit.h"

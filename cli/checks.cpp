@@ -11,7 +11,7 @@
 #include "app/port_messages.h"
 #include "cli/detect.h"
 #include "platform/serial_port.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::cli {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/fields.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::cli {
 

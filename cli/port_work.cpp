@@ -11,7 +11,7 @@
 #include "cli/detect.h"
 #include "cli/session.h"
 #include "cli/stop.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::cli {
 namespace {

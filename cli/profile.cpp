@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::cli {
 namespace {

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "cli/stop.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::cli {
 namespace {
 
-using Clock = platform::EventLoop::Clock;
+using Clock = ui::EventLoop::Clock;
 using std::chrono::milliseconds;
 
 // VX-15 answers its one bind query with five lines, and the first of them
@@ -113,11 +113,11 @@ Session::~Session() {
   form_.reset();  // ends the link worker; what it posted last is dropped with the loop
 }
 
-bool Session::Run(const std::function<bool()>& done, platform::EventLoop::Clock::time_point deadline) {
+bool Session::Run(const std::function<bool()>& done, ui::EventLoop::Clock::time_point deadline) {
   return loop_.RunUntil([&] { return StopSignal() != 0 || done(); }, deadline) && StopSignal() == 0;
 }
 
-void Session::Pause(platform::EventLoop::Clock::duration span) {
+void Session::Pause(ui::EventLoop::Clock::duration span) {
   loop_.RunUntil([] { return StopSignal() != 0; }, Clock::now() + span);
 }
 

@@ -14,7 +14,7 @@
 #include "cli/fields.h"
 #include "cli/profile.h"
 #include "cli/stop.h"
-#include "platform/event_loop.h"
+#include "ui/event_loop.h"
 
 namespace tw::cli {
 
@@ -85,12 +85,12 @@ class Session {
  private:
   bool AnswerFills(const char* control, const std::function<void()>& send);
   // The loop's waits, each ended at once by a stop signal: Run is then false.
-  bool Run(const std::function<bool()>& done, platform::EventLoop::Clock::time_point deadline);
-  void Pause(platform::EventLoop::Clock::duration span);
+  bool Run(const std::function<bool()>& done, ui::EventLoop::Clock::time_point deadline);
+  void Pause(ui::EventLoop::Clock::duration span);
   std::string Complaint();  // what the form said (message or error box) since the last call
 
   std::string port_;
-  platform::EventLoop loop_;  // before the form: it outlives it
+  ui::EventLoop loop_;  // before the form: it outlives it
   StopListener stop_;         // after the loop it wakes
   std::vector<std::string> said_;
   std::unique_ptr<app::TForm1> form_;

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
+#include "tools/data_commands.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using tw::app::TForm1;
   using tw::fuzz::Require;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::uint8_t> bytes = TForm1::HexTextToBytes(text);
+  const std::vector<std::uint8_t> bytes = tw::tools::HexTextToBytes(text);
   Require(bytes.size() <= size / 2, "more bytes than digit pairs");
 
   std::string dump;
@@ -26,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::snprintf(hex, sizeof hex, "%02X ", b);
     dump += hex;
   }
-  Require(TForm1::HexTextToBytes(dump) == bytes, "the bytes do not read back from their dump");
+  Require(tw::tools::HexTextToBytes(dump) == bytes, "the bytes do not read back from their dump");
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/qt/logo.h"
+#include "qtview/logo.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

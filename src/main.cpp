@@ -12,10 +12,10 @@
 
 #include "app/captions.h"
 #include "app/main_form.h"
-#include "platform/qt/desktop_hooks.h"
-#include "platform/qt/gui_thread.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/desktop_hooks.h"
+#include "qtview/gui_thread.h"
+#include "qtview/main_window.h"
+#include "qtview/message_boxes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::app {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/port_description.h"
 #include "platform/port_list.h"
 #include "protocol/catalogue.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::app {
 

@@ -11,8 +11,8 @@
 #include "app/captions.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/input_hooks.h"
+#include "ui/controls.h"
+#include "ui/input_hooks.h"
 
 namespace tw::protocol {
 struct WriteEntry;
@@ -126,10 +126,6 @@ class TForm1 : public ui::Form {
 
   // ---- console, SPP data, PIO command slots ----
   void ButtonSendCommandClick();
-  // The bytes a hex text spells: pairs of digits, with or without spaces
-  // between pairs; a lone digit before a space gives nothing; any other
-  // character ends the parse; the very last character is never looked at.
-  static std::vector<std::uint8_t> HexTextToBytes(const std::string& text);
   void ButtonSendSppDataClick();
   void ButtonMultiSppSendDataClick();
   void ButtonReadLinkInfoClick();

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::app {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/captions.h"
 #include "app_fixture.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;

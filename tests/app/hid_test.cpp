@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;

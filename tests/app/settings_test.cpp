@@ -13,7 +13,7 @@
 
 #include "app_fixture.h"
 #include "platform/settings_store.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 using tw::test::AppFixture;
 using tw::test::TempDir;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 #include "process_kit.h"
 
 namespace tw::test {

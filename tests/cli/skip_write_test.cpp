@@ -10,7 +10,7 @@
 
 #include "app_fixture.h"
 #include "cli/fields.h"
-#include "platform/ui/virtual_clock.h"
+#include "ui/virtual_clock.h"
 
 namespace tw::cli {
 namespace {

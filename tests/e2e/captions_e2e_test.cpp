@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "e2e_fixture.h"
-#include "platform/qt/caption_fit.h"
+#include "qtview/caption_fit.h"
 
 using tw::e2e::ScratchDir;
 using tw::e2e::Window;

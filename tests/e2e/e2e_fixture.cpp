@@ -31,9 +31,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/qt/gui_thread.h"
-#include "platform/qt/log_view.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/gui_thread.h"
+#include "qtview/log_view.h"
+#include "qtview/message_boxes.h"
 #include "platform/port_list.h"
 
 namespace tw::e2e {

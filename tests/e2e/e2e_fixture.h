@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "platform/qt/main_window.h"
+#include "qtview/main_window.h"
 
 namespace tw::e2e {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "platform/qt/log_view.h"
+#include "qtview/log_view.h"
 #include "protocol/catalogue.h"
 
 using tw::e2e::GuiBlockMeter;

@@ -13,7 +13,7 @@
 
 #include "e2e_fixture.h"
 #include "hid_e2e_kit.h"
-#include "platform/qt/desktop_hooks.h"
+#include "qtview/desktop_hooks.h"
 #include "virtual_pointer.h"
 
 extern char** environ;

@@ -17,8 +17,8 @@
 
 #include "e2e_fixture.h"
 #include "inks.h"
-#include "platform/qt/log_view.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/log_view.h"
+#include "qtview/message_boxes.h"
 
 namespace tw::e2e {
 namespace {

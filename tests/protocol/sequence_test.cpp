@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "platform/ui/virtual_clock.h"
+#include "ui/virtual_clock.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;

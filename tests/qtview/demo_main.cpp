@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "platform/qt/gbk.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/gbk.h"
+#include "qtview/main_window.h"
+#include "qtview/message_boxes.h"
 #include "sample_form.h"
 
 int main(int argc, char** argv) {

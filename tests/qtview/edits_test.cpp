@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "platform/qt/gbk.h"
-#include "platform/qt/limited_edits.h"
+#include "qtview/gbk.h"
+#include "qtview/limited_edits.h"
 
 namespace tw::qt {
 namespace {

@@ -15,11 +15,11 @@
 
 #include "app_fixture.h"
 #include "child_process.h"
-#include "platform/qt/item_hints.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/item_hints.h"
+#include "qtview/main_window.h"
+#include "qtview/message_boxes.h"
 #include "platform/serial_port.h"
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 #include "sample_form.h"
 
 namespace tw::qt {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "inks.h"
-#include "platform/qt/log_view.h"
+#include "qtview/log_view.h"
 
 namespace tw::qt {
 namespace {

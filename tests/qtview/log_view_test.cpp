@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/qt/log_view.h"
-#include "platform/qt/main_window.h"
+#include "qtview/log_view.h"
+#include "qtview/main_window.h"
 #include "sample_form.h"
 
 namespace tw::qt {

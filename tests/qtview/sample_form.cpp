@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/qt/gbk.h"
+#include "qtview/gbk.h"
 
 namespace tw::qttest {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ui/controls.h"
+#include "ui/controls.h"
 
 namespace tw::qttest {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/gbk.h"
-#include "platform/qt/gui_thread.h"
-#include "platform/qt/logo.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/gbk.h"
+#include "qtview/gui_thread.h"
+#include "qtview/logo.h"
+#include "qtview/message_boxes.h"
 #include "sample_form.h"
 
 namespace tw::qt {

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/gbk.h"
-#include "platform/qt/limited_edits.h"
-#include "platform/qt/log_view.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/message_boxes.h"
+#include "qtview/gbk.h"
+#include "qtview/limited_edits.h"
+#include "qtview/log_view.h"
+#include "qtview/main_window.h"
+#include "qtview/message_boxes.h"
 #include "sample_form.h"
 
 namespace tw::qt {

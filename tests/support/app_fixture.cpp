@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/ui/gbk.h"
+#include "ui/gbk.h"
 
 namespace tw::test {
 

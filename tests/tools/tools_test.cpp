@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "platform/ui/gbk.h"
+#include "tools/data_commands.h"
+#include "ui/gbk.h"
 
 using tw::test::AppFixture;
 using tw::test::Pty;
@@ -57,7 +58,7 @@ TEST(HexTextToBytes, ReadsPairsAsTheConsoleDoes) {
   };
   ASSERT_EQ(spaced.size(), 254u);
   ASSERT_EQ(packed.size(), 255u);
-  for (const Case& c : cases) EXPECT_EQ(tw::app::TForm1::HexTextToBytes(c.text), c.bytes) << c.text.substr(0, 40);
+  for (const Case& c : cases) EXPECT_EQ(tw::tools::HexTextToBytes(c.text), c.bytes) << c.text.substr(0, 40);
 }
 
 // A form with its port open on a pty; the test reads what the module gets.

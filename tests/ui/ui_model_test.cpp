@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/gbk.h"
-#include "platform/ui/virtual_clock.h"
+#include "ui/controls.h"
+#include "ui/gbk.h"
+#include "ui/virtual_clock.h"
 
 using namespace tw::ui;
 
