@@ -58,14 +58,8 @@ bool SaveProfile(const std::string& path, PortResult& r) {
   return false;
 }
 
-// The window's own, from its title.
-std::string Version() {
-  constexpr std::string_view kTitle = "Tarnwick V";
-  for (const app::CaptionRow& row : app::CaptionTable()) {
-    if (row.english.starts_with(kTitle)) return row.english.substr(kTitle.size());
-  }
-  return "unknown";
-}
+// The window's own, the one its title shows.
+std::string Version() { return app::ProgramVersion(); }
 
 const char* DialectName(const ModelInfo& m) { return m.dialect == link::Dialect::Bare ? "bare" : "CRLF"; }
 

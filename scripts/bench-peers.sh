@@ -14,14 +14,14 @@ peers=${BENCH_PEERS:-../shared/bench-peers}
 [ -x "$peers/run.sh" ] || { echo "no harness at $peers/run.sh (set BENCH_PEERS)" >&2; exit 1; }
 
 bash scripts/deps.sh cutecom gtkterm python3 gcc
-cmake -S . -B build -G Ninja -DTW_SANITIZE= -DTW_LINK_ONLY=OFF >build.log 2>&1 &&
-  ninja -C build -j "${JOBS:-2}" tarnwick >>build.log 2>&1 || {
-  tail -n 40 build.log
+cmake -S . -B build-bench-peers -G Ninja -DTW_SANITIZE= -DTW_LINK_ONLY=OFF >build-bench-peers.log 2>&1 &&
+  ninja -C build-bench-peers -j "${JOBS:-2}" tarnwick >>build-bench-peers.log 2>&1 || {
+  tail -n 40 build-bench-peers.log
   echo "build failed" >&2
   exit 1
 }
 
-export TARNWICK_EXE=$PWD/build/tarnwick
+export TARNWICK_EXE=$PWD/build-bench-peers/tarnwick
 for baud in 115200 3686400; do
   echo "== $baud baud"
   "$peers/run.sh" -a "tarnwick cutecom gtkterm" -w "paced idle" -n "$repeats" -b "$baud"

@@ -8,15 +8,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-cmake -S . -B build -G Ninja -DTW_BENCH=OFF >/dev/null
-ninja -C build -j "${JOBS:-2}" tarnwick tarnwick-sim
+cmake -S . -B build-demo -G Ninja -DTW_BENCH=OFF -DTW_TESTS=OFF >/dev/null
+ninja -C build-demo -j "${JOBS:-2}" tarnwick tarnwick-sim
 
 MODEL=${MODEL:-QM-31D}
 source scripts/scratch_settings.sh
 index=$(model_index "$MODEL")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tw-demo-XXXXXX")
 export XDG_CONFIG_HOME=$scratch/config
-coproc SIM { exec build/sim/tarnwick-sim --model "$MODEL"; }
+coproc SIM { exec build-demo/sim/tarnwick-sim --model "$MODEL"; }
 SIM_PID=$SIM_PID
 trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 read -r -t 10 line <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
@@ -28,7 +28,7 @@ set_setting ComboBoxModelNo "i:$index"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Tarnwick on a virtual screen (xvfb-run)." >&2
-  xvfb-run -a -s '-screen 0 1280x1024x24' build/tarnwick
+  xvfb-run -a -s '-screen 0 1280x1024x24' build-demo/tarnwick
 else
-  build/tarnwick
+  build-demo/tarnwick
 fi

@@ -16,7 +16,7 @@ targets=(framing parse_reply hex_text settings sim_command)
 
 # Quiet unless it fails, as the other builds.
 mkdir -p "$dir"
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DTW_FUZZ=ON >"$dir.log" 2>&1 &&
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DTW_FUZZ=ON -DTW_TESTS=OFF >"$dir.log" 2>&1 &&
   ninja -C "$dir" -j "$JOBS" fuzz_targets >>"$dir.log" 2>&1 || {
   tail -n 60 "$dir.log"
   echo "build of $dir failed" >&2

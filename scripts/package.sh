@@ -14,7 +14,7 @@ configure=(true)
 if [ -z "${PACKAGE_BUILD:-}" ]; then
   mkdir -p "$dir"
   # Only what the package holds is built: no tests, no benchmarks.
-  configure=(cmake -S . -B "$dir" -G Ninja -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=OFF)
+  configure=(cmake -S . -B "$dir" -G Ninja -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=OFF -DTW_TESTS=OFF)
 fi
 
 {

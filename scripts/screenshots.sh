@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != "--on-screen" ]; then
   bash scripts/deps.sh
-  cmake -S . -B build -G Ninja -DTW_BENCH=OFF >/dev/null
-  ninja -C build -j "${JOBS:-2}" tarnwick tarnwick-sim
+  cmake -S . -B build-screenshots -G Ninja -DTW_BENCH=OFF -DTW_TESTS=OFF >/dev/null
+  ninja -C build-screenshots -j "${JOBS:-2}" tarnwick tarnwick-sim
   exec bash tests/support/with_xvfb.sh -screen 0 2600x1600x24 -- bash "$0" --on-screen
 fi
 
@@ -40,13 +40,13 @@ OPEN_PORT="259 49"
 READ_ALL="369 643"
 EXTEND="669 643"
 
-build/sim/tarnwick-sim --model VX-60 >"$scratch/sim.out" &
+build-screenshots/sim/tarnwick-sim --model VX-60 >"$scratch/sim.out" &
 sim=$!
 for _ in $(seq 100); do grep -q '^PORT ' "$scratch/sim.out" && break; sleep 0.1; done
 grep -q '^PORT ' "$scratch/sim.out" || { echo "the simulator did not start" >&2; exit 1; }
 
 start_app() {
-  build/tarnwick &
+  build-screenshots/tarnwick &
   app=$!
   window=$(xdotool search --sync --onlyvisible --pid "$app" | head -n 1)
   sleep 1

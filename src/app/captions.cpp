@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/version.h"
 #include "ui/gbk.h"
 
 namespace tw::app {
@@ -73,7 +74,7 @@ constexpr Utf8Row kRows[] = {
     {"ButtonHidSendMouse", "Send Hid Mouse", "发送光标移动"},
     {"ButtonHidMouseLeft", "Mouse Left", "鼠标左键"},
     {"ButtonHidMouseRight", "Mouse Right", "鼠标右键"},
-    {"", "Tarnwick V2.1.9", "Tarnwick V2.1.9"},
+    {"", "Tarnwick V" TW_VERSION, "Tarnwick V" TW_VERSION},
     {"LabelMBindAddress1", "Bind Address 1#", "绑定地址1#"},
     {"LabelMBindAddress2", "Bind Address 2#", "绑定地址2#"},
     {"LabelMBindAddress3", "Bind Address 3#", "绑定地址3#"},
@@ -115,13 +116,7 @@ const CaptionRow& PortButtonCaption(bool portOpen) { return Rows()[portOpen ? 0 
 
 const CaptionRow& ExtendButtonCaption(bool extended) { return Rows()[kRowCount - (extended ? 1 : 2)]; }
 
-std::string ProgramVersion() {
-  constexpr std::string_view kTitle = "Tarnwick V";
-  for (const CaptionRow& row : Rows()) {
-    if (*row.control == '\0' && row.english.starts_with(kTitle)) return row.english.substr(kTitle.size());
-  }
-  return {};
-}
+std::string ProgramVersion() { return TW_VERSION; }
 
 const CaptionRow& PortErrorText() {
   static const CaptionRow row{"", "Port Error", ui::GbkFromUtf8("端口错误"), true};
