@@ -292,7 +292,9 @@ TEST(TestModes, LeavingEnablesTheLockSetByModelAndSpeaksTheLanguage) {
 // capture's copy of it reaches the hooks. Only what happened after the mode
 // began is the mode's.
 TEST(TestModes, InputFromBeforeTheModeBeganIsNotTheModes) {
-  for (std::uint32_t start : {1000u, 0xFFFFFFF0u}) {  // the second across the clock's wrap
+  // The last two start before the clock wraps: the mode's input all before
+  // it, and the mode's input after it while the start is before.
+  for (std::uint32_t start : {1000u, 0xFFFFFFF0u, 0xFFFFFFFEu}) {
     SCOPED_TRACE(start);
     FakeHooks hooks;
     hooks.now = start;

@@ -310,5 +310,63 @@ TEST(LogPaint, PlainLinesLookAsATextLayoutDrawsThem) {
   EXPECT_TRUE(selected == expectedSelected) << DifferingRows(selected, expectedSelected).toStdString();
 }
 
+// A word that ends at the very edge keeps its row: the space after it hangs
+// past the edge, as in a text layout. Widths sweep across the point where the
+// word ends exactly at the edge, a pixel at a time, for each word of a line.
+TEST(LogPaint, AWordEndingAtTheEdgeKeepsItsRowAsATextLayoutDoes) {
+  const QString text = "+NAME:Kiosk 7 at the north gate";
+  LogView log;
+  log.resize(kWidth, kHeight);
+  log.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+  log.Append(text.toStdString() + "\r\n", ui::clBlue);
+  log.Flush();
+  const QFontMetricsF metrics(log.viewport()->font());
+  const int chrome = log.width() - log.viewport()->width();  // frame and scroll bar
+  for (qsizetype space = text.indexOf(' '); space > 0; space = text.indexOf(' ', space + 1)) {
+    const int edge = int(std::ceil(metrics.horizontalAdvance(text.left(space)))) + 8 + chrome;
+    for (int width = edge - 2; width <= edge + 2; ++width) {
+      log.resize(width, kHeight);
+      QWidget* port = log.viewport();
+      const QImage shown = Screen(log).copy(QRect(port->mapTo(&log, QPoint(0, 0)), port->size()));
+      const QImage expected = TextLayoutPicture(port, {{text, {{0, ui::clBlue}}}}).Draw(shown.format());
+      EXPECT_TRUE(shown == expected) << "log " << width << " px wide, word ending at " << space << ": "
+                                     << DifferingRows(shown, expected).toStdString();
+    }
+  }
+}
+
+// A drag takes a character once the pointer is past its middle, and leaves it
+// before: the cursor goes to the nearer edge of the character under it.
+TEST(LogPaint, ADragTakesTheCharacterWhosePastHalfThePointerIsOn) {
+  LogView log;
+  log.resize(kWidth, kHeight);
+  log.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+  const QString text = "AT+NAME=Kiosk";
+  log.Append(text.toStdString() + "\r\n", ui::clRed);
+  log.Flush();
+  Screen(log);
+  QWidget* port = log.viewport();
+  const TextLayoutPicture reference(port, {{text, {{0, ui::clRed}}}});
+  const QFontMetricsF metrics(port->font());
+  struct Case {
+    int pos;         // the character the drag ends on
+    double fraction;  // how far into it
+    const char* selected;
+  };
+  for (const Case& c : {Case{7, 0.75, "AT+NAME="}, Case{7, 0.25, "AT+NAME"}, Case{3, 0.75, "AT+N"},
+                        Case{3, 0.25, "AT+"}}) {
+    const QPoint start = reference.At(0, 0) - QPoint(1, 0);
+    const int x = int(std::lround(4 + metrics.horizontalAdvance(text.left(c.pos)) +
+                                  c.fraction * metrics.horizontalAdvance(text[c.pos])));
+    const QPoint end(x, start.y());
+    QTest::mousePress(port, Qt::LeftButton, {}, start);
+    QTest::mouseMove(port, end);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, end);
+    EXPECT_EQ(log.SelectedText().toStdString(), c.selected) << c.fraction << " into character " << c.pos;
+  }
+}
+
 }  // namespace
 }  // namespace tw::qt
