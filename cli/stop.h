@@ -1,4 +1,4 @@
-// Ctrl+C and SIGTERM: the work on every port stops at its next turn, each
+// Ctrl+C, SIGTERM and SIGHUP: the work on every port stops at its next turn, each
 // port is closed and its lock file let go, and the summary says which ports
 // did not finish.
 #pragma once

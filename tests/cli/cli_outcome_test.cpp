@@ -255,7 +255,9 @@ TEST_P(CliStop, ClosesThePortsRemovesTheLocksAndSaysWhatDidNotFinish) {
   EXPECT_EQ(detect.out, "baud=9600 model=VX-15 dialect=CRLF\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliStop, testing::Values(StopCase{SIGINT, "SIGINT"}, StopCase{SIGTERM, "SIGTERM"}),
+// SIGHUP: the terminal closed or the ssh session lost, mid-batch.
+INSTANTIATE_TEST_SUITE_P(Cli, CliStop,
+                         testing::Values(StopCase{SIGINT, "SIGINT"}, StopCase{SIGTERM, "SIGTERM"}, StopCase{SIGHUP, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
