@@ -3,6 +3,7 @@
 // use them; most terminal programs look for this file instead.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,17 @@ class UucpLock {
   // Removes each file that still names this process; nothing held is fine.
   void Release();
 
+  // Runs just before each name's file is taken, with that file's path: the
+  // moment another program may take the name first. Tests race us there.
+  void BeforeEachName(std::function<void(const std::string& file)> hook) { beforeEachName_ = std::move(hook); }
+
  private:
   Outcome TakeFile(const std::string& dir, const std::string& name);
 
   std::vector<std::string> directories_;
   std::string linkDirectory_;
   std::vector<std::string> held_;  // paths of the files we hold
+  std::function<void(const std::string&)> beforeEachName_;
 };
 
 }  // namespace tw::platform

@@ -120,6 +120,7 @@ UucpLock::Outcome UucpLock::Take(const std::string& devicePath) {
   if (dir == directories_.end()) return Outcome::kNotTaken;
   Outcome outcome = Outcome::kTaken;
   for (const std::string& name : UucpLockNames(devicePath, linkDirectory_)) {
+    if (beforeEachName_) beforeEachName_(*dir + "/" + name);
     const Outcome one = TakeFile(*dir, name);
     if (one == Outcome::kBusy) {
       // Half a lock would keep others out of a port we do not use.

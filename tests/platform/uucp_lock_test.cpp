@@ -258,5 +258,30 @@ TEST(UucpLockOnPty, UnwritableDirectoryStillOpensButHonoursLocks) {
   EXPECT_FALSE(OpenInChildAsNobody(pty.path(), dir.path)) << "a live lock counts where none can be taken";
 }
 
+// Another program takes the link's name between our look and our take: we
+// hold none of the port then, not the device's name taken a moment before.
+TEST(UucpLock, LosingTheRaceForOneNameLetsGoOfTheOthers) {
+  LiveProcess live;
+  ASSERT_GT(live.pid, 0);
+  PtyPair pty;
+  TempDir dir;
+  const fs::path link = dir.path / "ttyV0";
+  fs::create_symlink(pty.path(), link);
+  TempDir locks;
+  const fs::path byLink = locks.path / "LCK..ttyV0", byDevice = locks.path / PtsLockName(pty);
+
+  UucpLock lock(std::vector<std::string>{locks.path.string()}, dir.path.string());
+  std::vector<std::string> order;
+  lock.BeforeEachName([&](const std::string& file) {
+    order.push_back(file);
+    if (file == byLink.string()) WriteFile(byLink, LockText(live.pid));
+  });
+  EXPECT_EQ(lock.Take(link.string()), UucpLock::Outcome::kBusy);
+  ASSERT_EQ(order, (std::vector<std::string>{byDevice.string(), byLink.string()})) << "the device's name first";
+  EXPECT_FALSE(fs::exists(byDevice)) << "the device's lock was kept";
+  EXPECT_EQ(ReadFile(byLink), LockText(live.pid)) << "the winner's lock was touched";
+  EXPECT_EQ(EntryCount(locks.path), 1u);
+}
+
 }  // namespace
 }  // namespace tw::platform
