@@ -215,6 +215,44 @@ TEST_P(CliWriteThenRead, AReadStartedAtOnceFindsTheModuleAnswering) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliWriteThenRead, testing::Values("QM-31D", "QM-32D"),
                          [](const auto& info) { return info.param == "QM-31D" ? "Crlf" : "Bare"; });
 
+// The last entry of a write list is a setting, not a restart, on QM-31 (uart)
+// and QM-32 (baud): its refusal fails the port like any other.
+struct LastEntryCase {
+  const char* model;
+  const char* profile;
+  const char* field;
+};
+
+class CliRefusalOfTheLast : public testing::TestWithParam<LastEntryCase> {};
+
+TEST_P(CliRefusalOfTheLast, FailsThePort) {
+  const LastEntryCase& c = GetParam();
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", c.model, "--refuse"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", std::string("model=") + c.model + "\n" + c.profile + "\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, std::string("\"refused\":[\"") + c.field + "\"]")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRefusalOfTheLast,
+                         testing::Values(LastEntryCase{"QM-31", "uart=38400,0,0", "uart"},
+                                         LastEntryCase{"QM-32", "baud=4", "baud"}),
+                         [](const auto& info) { return std::string(info.param.field); });
+
+// Answers to the questions that identify the module, coming late, must not
+// pass for the acknowledgement of the first setting and hide its refusal.
+TEST(CliRefusalAfterLateAnswers, TheFirstFieldIsReportedRefused) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "VX-15", "--refuse", "--chunk", "4", "--gap", "20"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=VX-15\nname=Late\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, "\"refused\":[\"name\"]")) << r.out;
+}
+
 // ---- a stop signal ----------------------------------------------------------
 
 struct StopCase {

@@ -170,6 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the answer is 60 bytes long and only its first 49 are kept"}),
     [](const auto& info) { return info.param.name; });
 
+// 49 bytes is the most an answer carries: such a name is whole, not cut.
+TEST(CliRead, ANameAsLongAsAnAnswerCarriesReadsBackWhole) {
+  TempDir dir;
+  const std::string name(49, 'n');
+  WriteFile(dir.Path() + "/a.state", "name=" + name + "\n");
+  Sim a(dir.Path(), "a", {"--model", "QM-31", "--state", dir.Path() + "/a.state"});
+  ASSERT_TRUE(a.Started());
+  const Ran read = RunCli(dir.Path(), {"read", "--port", a.Port(), "--model", "QM-31"});
+  EXPECT_EQ(read.status, 0) << read.out << read.err;
+  EXPECT_TRUE(read.out.find("\nname=" + name + "\n") != std::string::npos) << read.out;
+}
+
 TEST(CliRead, WithoutAFileThePofileGoesToStandardOutputAndTheSummaryBeside) {
   TempDir dir;
   Sim sim(dir.Path(), "port", {"--model", "VX-15"});
@@ -363,6 +375,7 @@ TEST_P(CliBadInput, IsRefusedBeforeAnythingIsSent) {
   WriteFile(dir.Path() + "/qm32", "model=QM-32\nname=Kiosk\n");
   WriteFile(dir.Path() + "/injected", "model=QM-31D\nname=Kiosk\rAT+PSWD=9999\n");
   WriteFile(dir.Path() + "/class", "model=QM-31D\nname=Kiosk\nclass=zz\n");
+  WriteFile(dir.Path() + "/delete", "model=QM-31D\nname=Kio\x7Fsk\n");
   Strings args;
   for (const std::string& a : GetParam().args) {
     std::string arg = a;
@@ -400,6 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"},
         BadCase{"ControlCharacterInAValue", {"write", "--port", "{port}", "--profile", "{dir}/injected"},
                 "injected: line 2: name holds a control character (\\x0D)"},
+        BadCase{"DeleteInAValue", {"write", "--port", "{port}", "--profile", "{dir}/delete"},
+                "delete: line 2: name holds a control character (\\x7F)"},
         BadCase{"ValueNotInItsFieldsForm", {"write", "--port", "{port}", "--profile", "{dir}/class"},
                 "class: line 3: class 'zz' is not hex digits"},
         BadCase{"ProfileIsADirectory", {"write", "--port", "{port}", "--profile", "{dir}"},
