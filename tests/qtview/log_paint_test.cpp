@@ -327,6 +327,9 @@ TEST(LogPaint, AWordEndingAtTheEdgeKeepsItsRowAsATextLayoutDoes) {
     const int edge = int(std::ceil(metrics.horizontalAdvance(text.left(space)))) + 8 + chrome;
     for (int width = edge - 2; width <= edge + 2; ++width) {
       log.resize(width, kHeight);
+      // The window system says when the new size is the window's: only then
+      // does the viewport have it.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return log.viewport()->width() == width - chrome; }));
       QWidget* port = log.viewport();
       const QImage shown = Screen(log).copy(QRect(port->mapTo(&log, QPoint(0, 0)), port->size()));
       const QImage expected = TextLayoutPicture(port, {{text, {{0, ui::clBlue}}}}).Draw(shown.format());
