@@ -2,20 +2,22 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 
+#include "design/control_id.h"
 #include "protocol/catalogue.h"
 
 namespace tw::panel {
 
-inline constexpr std::size_t kModels = 7;  // columns, in the selector's order
+inline constexpr std::size_t kModels = protocol::kModelNames.size();  // columns, in the selector's order
 
 // A layout cell. The "if open" cells act only while the port is open; a
 // closed port leaves the control as it is.
 enum class Cell { On, Off, OnIfOpen, OffIfOpen };
 
 struct LayoutRow {
-  std::span<const char* const> controls;  // switched together
+  std::span<const design::ControlId> controls;  // switched together
   std::array<Cell, kModels> cells;
 };
 
@@ -25,8 +27,8 @@ const LayoutRow& ReadAllRow();
 const LayoutRow& HidRow();
 const LayoutRow& SppDataRow();
 // The PIO command slots and the Multi-SPP tools, switched as whole groups.
-std::span<const char* const> PioCommandSet();
-std::span<const char* const> MultiSppSet();
+std::span<const design::ControlId> PioCommandSet();
+std::span<const design::ControlId> MultiSppSet();
 bool PioCommandsOn(protocol::Model m);
 bool MultiSppOn(protocol::Model m);
 
@@ -34,14 +36,14 @@ bool MultiSppOn(protocol::Model m);
 
 // A text per model; nullptr leaves the field untouched.
 struct DefaultText {
-  const char* control;
+  design::ControlId control;
   std::array<const char*, kModels> text;
 };
-// A radio group with the button each model checks (nullptr: none); every
+// A radio group with the button each model checks (none: none); every
 // other button of the group is unchecked.
 struct DefaultChoice {
-  std::span<const char* const> group;
-  std::array<const char*, kModels> checked;
+  std::span<const design::ControlId> group;
+  std::array<std::optional<design::ControlId>, kModels> checked;
 };
 
 std::span<const DefaultText> DefaultTexts();
