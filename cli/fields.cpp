@@ -42,6 +42,19 @@ constexpr Field kFields[] = {
 };
 // clang-format on
 
+// Text and Led fields name the control that holds them, in the kind the
+// form's values are read from; the others are held by a group.
+constexpr bool FieldsFit() {
+  for (const Field& f : kFields) {
+    const bool fits = f.kind == FieldKind::Text  ? f.control && design::HoldsText(design::KindOf(*f.control))
+                      : f.kind == FieldKind::Led ? f.control && design::KindOf(*f.control) == design::ControlKind::CheckBox
+                                                 : !f.control;
+    if (!fits) return false;
+  }
+  return true;
+}
+static_assert(FieldsFit());
+
 const Field* FieldOfKind(FieldKind kind) {
   for (const Field& f : kFields) {
     if (f.kind == kind) return &f;

@@ -1,7 +1,5 @@
 #include "panel/panel_tables.h"
 
-#include <algorithm>
-
 
 namespace tw::panel {
 namespace {
@@ -147,21 +145,7 @@ constexpr DefaultChoice kChoices[] = {
        RadioButtonLinkModeAnyDevice}}},
 };
 
-// A default text goes into an edit; a default choice checks a button of its
-// own group.
-constexpr bool DefaultsFit() {
-  for (const DefaultText& t : kTexts) {
-    if (!design::HoldsText(design::KindOf(t.control))) return false;
-  }
-  for (const DefaultChoice& c : kChoices) {
-    if (!design::AllOfKind(c.group, design::ControlKind::RadioButton)) return false;
-    for (const std::optional<ControlId>& checked : c.checked) {
-      if (checked && std::find(c.group.begin(), c.group.end(), *checked) == c.group.end()) return false;
-    }
-  }
-  return true;
-}
-static_assert(DefaultsFit());
+static_assert(DefaultsFit(kTexts, kChoices));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Which controls each model offers, and each model's factory settings.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -45,6 +46,21 @@ struct DefaultChoice {
   std::span<const design::ControlId> group;
   std::array<std::optional<design::ControlId>, kModels> checked;
 };
+
+// A default text goes into an edit; a default choice is a radio group and
+// checks a button of its own group. Checked over the tables as they build.
+constexpr bool DefaultsFit(std::span<const DefaultText> texts, std::span<const DefaultChoice> choices) {
+  for (const DefaultText& t : texts) {
+    if (!design::HoldsText(design::KindOf(t.control))) return false;
+  }
+  for (const DefaultChoice& c : choices) {
+    if (!design::AllOfKind(c.group, design::ControlKind::RadioButton)) return false;
+    for (const std::optional<design::ControlId>& checked : c.checked) {
+      if (checked && std::find(c.group.begin(), c.group.end(), *checked) == c.group.end()) return false;
+    }
+  }
+  return true;
+}
 
 std::span<const DefaultText> DefaultTexts();
 std::span<const DefaultChoice> DefaultChoices();

@@ -281,56 +281,7 @@ constexpr ModelInfo kModels[] = {
 
 static_assert(std::size(kModels) == kModelNames.size());
 
-// Each row and entry names a control of the kind its rule reads or sets.
-using design::ControlKind;
-using design::KindOf;
-
-constexpr bool AreButtons(std::span<const Code> codes) {
-  for (const Code& c : codes) {
-    if (KindOf(c.control) != ControlKind::RadioButton) return false;
-  }
-  return true;
-}
-
-constexpr bool TargetsFit(std::span<const ReplyRow> rows) {
-  for (const ReplyRow& r : rows) {
-    switch (r.rule) {
-      case Rule::Text:
-      case Rule::OneChar:
-      case Rule::Uart:
-        if (!r.target || !design::HoldsText(KindOf(*r.target))) return false;
-        break;
-      case Rule::Led:
-        if (!r.target || KindOf(*r.target) != ControlKind::CheckBox) return false;
-        break;
-      case Rule::Role:
-      case Rule::LinkMode:
-      case Rule::None:
-        if (r.target) return false;
-        break;
-    }
-  }
-  return true;
-}
-
-constexpr bool EntriesFit(std::span<const WriteEntry> entries) {
-  for (const WriteEntry& e : entries) {
-    if (e.kind == WriteEntry::Pieces) {
-      for (const Piece& p : e.pieces) {
-        if (p.kind != Piece::Fixed && !design::HoldsText(KindOf(p.control))) return false;
-      }
-    } else if (e.checkBox) {
-      if (e.choices.size() != 2 || e.choices[0].control != e.choices[1].control ||
-          KindOf(e.choices[0].control) != ControlKind::CheckBox) {
-        return false;
-      }
-    } else if (!AreButtons(e.choices)) {
-      return false;
-    }
-  }
-  return true;
-}
-
+// Every row and entry names a control of the kind its rule reads or sets.
 constexpr bool ModelsFit() {
   for (const ModelInfo& m : kModels) {
     if (!AreButtons(m.roleCodes) || !EntriesFit(m.writeList)) return false;
@@ -339,7 +290,7 @@ constexpr bool ModelsFit() {
 }
 
 static_assert(TargetsFit(kCrlfReplies) && TargetsFit(kBareReplies));
-static_assert(AreButtons(kLinkModes) && design::AllOfKind(kRolesCleared, ControlKind::RadioButton));
+static_assert(AreButtons(kLinkModes) && design::AllOfKind(kRolesCleared, design::ControlKind::RadioButton));
 static_assert(ModelsFit());
 
 }  // namespace

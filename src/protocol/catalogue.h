@@ -78,6 +78,59 @@ struct WriteEntry {
   bool checkBox = false;
 };
 
+// ---- the kinds of control the rows name ----
+// Each is checked over the whole catalogue as it builds.
+
+constexpr bool AreButtons(std::span<const Code> codes) {
+  for (const Code& c : codes) {
+    if (design::KindOf(c.control) != design::ControlKind::RadioButton) return false;
+  }
+  return true;
+}
+
+// A value goes into an edit, the LED into its check box; the other rules
+// name no control.
+constexpr bool TargetsFit(std::span<const ReplyRow> rows) {
+  for (const ReplyRow& r : rows) {
+    switch (r.rule) {
+      case Rule::Text:
+      case Rule::OneChar:
+      case Rule::Uart:
+        if (!r.target || !design::HoldsText(design::KindOf(*r.target))) return false;
+        break;
+      case Rule::Led:
+        if (!r.target || design::KindOf(*r.target) != design::ControlKind::CheckBox) return false;
+        break;
+      case Rule::Role:
+      case Rule::LinkMode:
+      case Rule::None:
+        if (r.target) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// A value is sent from an edit; a choice is a radio group, or one check box
+// named by both of its commands.
+constexpr bool EntriesFit(std::span<const WriteEntry> entries) {
+  for (const WriteEntry& e : entries) {
+    if (e.kind == WriteEntry::Pieces) {
+      for (const Piece& p : e.pieces) {
+        if (p.kind != Piece::Fixed && !design::HoldsText(design::KindOf(p.control))) return false;
+      }
+    } else if (e.checkBox) {
+      if (e.choices.size() != 2 || e.choices[0].control != e.choices[1].control ||
+          design::KindOf(e.choices[0].control) != design::ControlKind::CheckBox) {
+        return false;
+      }
+    } else if (!AreButtons(e.choices)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // ---- the models ----
 
 struct ModelInfo {
