@@ -34,7 +34,7 @@ struct Probe {
 bool AnswersBindQuery(const ModelInfo& m) { return !QueryFor(m, "mbind1").empty(); }
 bool AskBindQuery(Session& s, const ModelInfo& m) {
   s.SelectModel(m);
-  return s.Ask(QueryFor(m, "mbind1"), "EditMBindAddress1");
+  return s.Ask(QueryFor(m, "mbind1"), design::kMultiSppAddressEdits[0]);
 }
 
 bool HasPioSlots(const ModelInfo& m) { return panel::PioCommandsOn(m.model); }
@@ -46,7 +46,7 @@ bool AskPioSlots(Session& s, const ModelInfo& m) {
 bool AnswersUuidQuery(const ModelInfo& m) { return !QueryFor(m, "ble_slave_adv_uuid").empty(); }
 bool AskUuidQuery(Session& s, const ModelInfo& m) {
   s.SelectModel(m);
-  return s.Ask(QueryFor(m, "ble_slave_adv_uuid"), "EditBleSlaveAdvUUID");
+  return s.Ask(QueryFor(m, "ble_slave_adv_uuid"), design::ControlId::EditBleSlaveAdvUUID);
 }
 
 bool TakesHidFrames(const ModelInfo& m) {
@@ -58,7 +58,7 @@ bool TakesHidFrames(const ModelInfo& m) {
 bool AskAfterHidFrame(Session& s, const ModelInfo& m) {
   s.SelectModel(m);
   app::TForm1& f = s.Form();
-  return s.Ask(QueryFor(m, "name"), "EditDeviceName", [&f] {
+  return s.Ask(QueryFor(m, "name"), design::ControlId::EditDeviceName, [&f] {
     f.EditHidMouseX->SetText("0");
     f.EditHidMouseY->SetText("0");
     f.Guard([&f] { f.ButtonHidSendMouseClick(); });
@@ -137,7 +137,7 @@ Detection Detect(Session& s, std::vector<int> rates, const std::function<void(co
       // A line end first ends whatever the bare question left in a CRLF
       // module's line.
       if (dialect == link::Dialect::Crlf) question = "\r\n" + question;
-      const bool answered = s.Ask(question, "EditDeviceName");
+      const bool answered = s.Ask(question, design::ControlId::EditDeviceName);
       onProbe(std::to_string(rate) + " Bd, " + DialectName(dialect) + ": " + (answered ? "answered" : "no answer"));
       if (!answered) continue;
       d.baud = rate;

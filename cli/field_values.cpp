@@ -11,20 +11,20 @@ namespace tw::cli {
 std::optional<std::string> ValueInForm(const app::TForm1& form, const Field& field) {
   switch (field.kind) {
     case FieldKind::Text:
-      return form.Find(field.control)->Text();
+      return form.At(*field.control).Text();
     case FieldKind::Uart: {
       std::string value;
-      for (const char* control : UartControls()) value += (value.empty() ? "" : ",") + form.Find(control)->Text();
+      for (design::ControlId control : UartControls()) value += (value.empty() ? "" : ",") + form.At(control).Text();
       return value;
     }
     case FieldKind::Role:
     case FieldKind::LinkMode:
-      for (const std::string& b : ChoiceButtons(field)) {
-        if (form.FindAs<ui::RadioButton>(b)->Checked()) return ChoiceName(b);
+      for (design::ControlId b : ChoiceButtons(field)) {
+        if (form.As<ui::RadioButton>(b).Checked()) return ChoiceName(b);
       }
       return std::nullopt;
     case FieldKind::Led:
-      return form.FindAs<ui::CheckBox>(field.control)->Checked() ? "on" : "off";
+      return form.As<ui::CheckBox>(*field.control).Checked() ? "on" : "off";
   }
   return std::nullopt;
 }
@@ -32,25 +32,25 @@ std::optional<std::string> ValueInForm(const app::TForm1& form, const Field& fie
 void PutInForm(app::TForm1& form, const Field& field, const std::string& value) {
   switch (field.kind) {
     case FieldKind::Text:
-      form.Find(field.control)->SetText(value);
+      form.At(*field.control).SetText(value);
       break;
     case FieldKind::Uart: {
       std::size_t start = 0;
-      for (const char* control : UartControls()) {
+      for (design::ControlId control : UartControls()) {
         const std::size_t comma = value.find(',', start);
-        form.Find(control)->SetText(value.substr(start, comma - start));
+        form.At(control).SetText(value.substr(start, comma - start));
         start = comma == std::string::npos ? value.size() : comma + 1;
       }
       break;
     }
     case FieldKind::Role:
     case FieldKind::LinkMode:
-      for (const std::string& b : ChoiceButtons(field)) {
-        if (ChoiceName(b) == value) form.FindAs<ui::RadioButton>(b)->SetChecked(true);
+      for (design::ControlId b : ChoiceButtons(field)) {
+        if (ChoiceName(b) == value) form.As<ui::RadioButton>(b).SetChecked(true);
       }
       break;
     case FieldKind::Led:
-      form.FindAs<ui::CheckBox>(field.control)->SetChecked(value == "on");
+      form.As<ui::CheckBox>(*field.control).SetChecked(value == "on");
       break;
   }
 }
@@ -58,14 +58,14 @@ void PutInForm(app::TForm1& form, const Field& field, const std::string& value) 
 void ClearInForm(app::TForm1& form, const Field& field) {
   switch (field.kind) {
     case FieldKind::Text:
-      form.Find(field.control)->SetText({});
+      form.At(*field.control).SetText({});
       break;
     case FieldKind::Uart:
-      for (const char* control : UartControls()) form.Find(control)->SetText({});
+      for (design::ControlId control : UartControls()) form.At(control).SetText({});
       break;
     case FieldKind::Role:
     case FieldKind::LinkMode:
-      for (const std::string& b : ChoiceButtons(field)) form.FindAs<ui::RadioButton>(b)->SetChecked(false);
+      for (design::ControlId b : ChoiceButtons(field)) form.As<ui::RadioButton>(b).SetChecked(false);
       break;
     case FieldKind::Led:
       break;
@@ -182,7 +182,7 @@ std::string CheckValue(const ModelFields& model, const Field& field, const std::
   }
   switch (field.kind) {
     case FieldKind::Text: {
-      if (value.size() > ValueLimit(field.control)) return tooLong(value, ValueLimit(field.control));
+      if (value.size() > ValueLimit(*field.control)) return tooLong(value, ValueLimit(*field.control));
       const SyntaxRule& rule = RuleOf(field.syntax);
       if (!rule.fits(value)) return "'" + ui::Utf8FromGbk(value) + "' is not " + rule.expected;
       return {};

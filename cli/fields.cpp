@@ -6,41 +6,54 @@
 namespace tw::cli {
 namespace {
 
+using design::ControlId;
+using enum design::ControlId;
+
 // clang-format off
 constexpr Field kFields[] = {
-    {"name",                   FieldKind::Text,     "EditDeviceName",              Syntax::Text,     "device name"},
-    {"address",                FieldKind::Text,     "EditBluetoothAddress",        Syntax::Text,     "Bluetooth address (read only)"},
-    {"version",                FieldKind::Text,     "EditApplicationVersion",      Syntax::Text,     "firmware version (read only)"},
-    {"pin",                    FieldKind::Text,     "EditPinCode",                 Syntax::Digits,   "PIN"},
-    {"role",                   FieldKind::Role,     nullptr,                       Syntax::Text,     "work role"},
-    {"class",                  FieldKind::Text,     "EditClassOfDevice",           Syntax::Hex,      "class of device"},
-    {"inquiry_access_code",    FieldKind::Text,     "EditInquiryCode",             Syntax::Hex,      "inquiry access code"},
-    {"link_mode",              FieldKind::LinkMode, nullptr,                       Syntax::Text,     "link mode"},
-    {"bind_address",           FieldKind::Text,     "EditBindAddress",             Syntax::Address,  "bind address, NAP:UAP:LAP"},
-    {"inquiry_access_mode",    FieldKind::Text,     "EditInquiryAccessMode",       Syntax::Numbers,  "inquiry access mode"},
-    {"work_state",             FieldKind::Text,     "EditWorkState",               Syntax::Text,     "work state (read only)"},
-    {"led",                    FieldKind::Led,      "CheckBoxLedEnable",           Syntax::Text,     "LED, on or off"},
-    {"uart",                   FieldKind::Uart,     nullptr,                       Syntax::Text,     "UART rate,stop bit,parity"},
-    {"baud",                   FieldKind::Text,     "EditUartBaudrate",            Syntax::BaudCode, "baud-rate code"},
-    {"parity",                 FieldKind::Text,     "EditUartParityBit",           Syntax::Parity,   "parity letter"},
-    {"ble_slave_adv_uuid",     FieldKind::Text,     "EditBleSlaveAdvUUID",         Syntax::Uuid,     "BLE slave advertising UUID"},
-    {"ble_slave_service_uuid", FieldKind::Text,     "EditBleSlaveServiceUUID",     Syntax::Uuid,     "BLE slave service UUID"},
-    {"ble_slave_notify_uuid",  FieldKind::Text,     "EditBleSlaveDataNotifyUUID",  Syntax::Uuid,     "BLE slave notify UUID"},
-    {"ble_slave_write_uuid",   FieldKind::Text,     "EditBleSlaveDataWriteUUID",   Syntax::Uuid,     "BLE slave write UUID"},
-    {"ble_master_scan_uuid",   FieldKind::Text,     "EditBleMasterScanUUID",       Syntax::Uuid,     "BLE master scan UUID"},
-    {"ble_master_service_uuid",FieldKind::Text,     "EditBleMasterServiceUUID",    Syntax::Uuid,     "BLE master service UUID"},
-    {"ble_master_notify_uuid", FieldKind::Text,     "EditBleMasterDataNotifyUUID", Syntax::Uuid,     "BLE master notify UUID"},
-    {"ble_master_write_uuid",  FieldKind::Text,     "EditBleMasterDataWriteUUID",  Syntax::Uuid,     "BLE master write UUID"},
-    {"mbind1",                 FieldKind::Text,     "EditMBindAddress1",           Syntax::Address,  "Multi-SPP bind address 1"},
-    {"mbind2",                 FieldKind::Text,     "EditMBindAddress2",           Syntax::Address,  "Multi-SPP bind address 2"},
-    {"mbind3",                 FieldKind::Text,     "EditMBindAddress3",           Syntax::Address,  "Multi-SPP bind address 3"},
-    {"mbind4",                 FieldKind::Text,     "EditMBindAddress4",           Syntax::Address,  "Multi-SPP bind address 4"},
-    {"mbind5",                 FieldKind::Text,     "EditMBindAddress5",           Syntax::Address,  "Multi-SPP bind address 5"},
+    {"name",                   FieldKind::Text,     EditDeviceName,                Syntax::Text,     "device name"},
+    {"address",                FieldKind::Text,     EditBluetoothAddress,          Syntax::Text,     "Bluetooth address (read only)"},
+    {"version",                FieldKind::Text,     EditApplicationVersion,        Syntax::Text,     "firmware version (read only)"},
+    {"pin",                    FieldKind::Text,     EditPinCode,                   Syntax::Digits,   "PIN"},
+    {"role",                   FieldKind::Role,     std::nullopt,                  Syntax::Text,     "work role"},
+    {"class",                  FieldKind::Text,     EditClassOfDevice,             Syntax::Hex,      "class of device"},
+    {"inquiry_access_code",    FieldKind::Text,     EditInquiryCode,               Syntax::Hex,      "inquiry access code"},
+    {"link_mode",              FieldKind::LinkMode, std::nullopt,                  Syntax::Text,     "link mode"},
+    {"bind_address",           FieldKind::Text,     EditBindAddress,               Syntax::Address,  "bind address, NAP:UAP:LAP"},
+    {"inquiry_access_mode",    FieldKind::Text,     EditInquiryAccessMode,         Syntax::Numbers,  "inquiry access mode"},
+    {"work_state",             FieldKind::Text,     EditWorkState,                 Syntax::Text,     "work state (read only)"},
+    {"led",                    FieldKind::Led,      CheckBoxLedEnable,             Syntax::Text,     "LED, on or off"},
+    {"uart",                   FieldKind::Uart,     std::nullopt,                  Syntax::Text,     "UART rate,stop bit,parity"},
+    {"baud",                   FieldKind::Text,     EditUartBaudrate,              Syntax::BaudCode, "baud-rate code"},
+    {"parity",                 FieldKind::Text,     EditUartParityBit,             Syntax::Parity,   "parity letter"},
+    {"ble_slave_adv_uuid",     FieldKind::Text,     EditBleSlaveAdvUUID,           Syntax::Uuid,     "BLE slave advertising UUID"},
+    {"ble_slave_service_uuid", FieldKind::Text,     EditBleSlaveServiceUUID,       Syntax::Uuid,     "BLE slave service UUID"},
+    {"ble_slave_notify_uuid",  FieldKind::Text,     EditBleSlaveDataNotifyUUID,    Syntax::Uuid,     "BLE slave notify UUID"},
+    {"ble_slave_write_uuid",   FieldKind::Text,     EditBleSlaveDataWriteUUID,     Syntax::Uuid,     "BLE slave write UUID"},
+    {"ble_master_scan_uuid",   FieldKind::Text,     EditBleMasterScanUUID,         Syntax::Uuid,     "BLE master scan UUID"},
+    {"ble_master_service_uuid",FieldKind::Text,     EditBleMasterServiceUUID,      Syntax::Uuid,     "BLE master service UUID"},
+    {"ble_master_notify_uuid", FieldKind::Text,     EditBleMasterDataNotifyUUID,   Syntax::Uuid,     "BLE master notify UUID"},
+    {"ble_master_write_uuid",  FieldKind::Text,     EditBleMasterDataWriteUUID,    Syntax::Uuid,     "BLE master write UUID"},
+    {"mbind1",                 FieldKind::Text,     EditMBindAddress1,             Syntax::Address,  "Multi-SPP bind address 1"},
+    {"mbind2",                 FieldKind::Text,     EditMBindAddress2,             Syntax::Address,  "Multi-SPP bind address 2"},
+    {"mbind3",                 FieldKind::Text,     EditMBindAddress3,             Syntax::Address,  "Multi-SPP bind address 3"},
+    {"mbind4",                 FieldKind::Text,     EditMBindAddress4,             Syntax::Address,  "Multi-SPP bind address 4"},
+    {"mbind5",                 FieldKind::Text,     EditMBindAddress5,             Syntax::Address,  "Multi-SPP bind address 5"},
 };
 // clang-format on
 
-// The UART entry and its reply fill these, in this order.
-constexpr const char* kUartControls[] = {"EditUartBaudrate", "EditUartStopBit", "EditUartParityBit"};
+// Text and Led fields name the control that holds them, in the kind the
+// form's values are read from; the others are held by a group.
+constexpr bool FieldsFit() {
+  for (const Field& f : kFields) {
+    const bool fits = f.kind == FieldKind::Text  ? f.control && design::HoldsText(design::KindOf(*f.control))
+                      : f.kind == FieldKind::Led ? f.control && design::KindOf(*f.control) == design::ControlKind::CheckBox
+                                                 : !f.control;
+    if (!fits) return false;
+  }
+  return true;
+}
+static_assert(FieldsFit());
 
 const Field* FieldOfKind(FieldKind kind) {
   for (const Field& f : kFields) {
@@ -49,26 +62,26 @@ const Field* FieldOfKind(FieldKind kind) {
   return nullptr;
 }
 
-const Field* TextFieldOf(std::string_view control) {
+const Field* TextFieldOf(ControlId control) {
   for (const Field& f : kFields) {
-    if (f.kind == FieldKind::Text && control == f.control) return &f;
+    if (f.kind == FieldKind::Text && f.control == control) return &f;
   }
   return nullptr;
 }
 
-bool IsLinkModeButton(std::string_view control) {
+bool IsLinkModeButton(ControlId control) {
   for (const protocol::Code& c : protocol::LinkModeTable()) {
-    if (control == c.control) return true;
+    if (c.control == control) return true;
   }
   return false;
 }
 
 // Every button a role is shown by: what any model reads back or writes.
-const std::vector<std::string>& RoleButtons() {
-  static const std::vector<std::string> buttons = [] {
-    std::vector<std::string> all;
-    auto add = [&](const char* name) {
-      if (std::find(all.begin(), all.end(), name) == all.end()) all.emplace_back(name);
+const std::vector<ControlId>& RoleButtons() {
+  static const std::vector<ControlId> buttons = [] {
+    std::vector<ControlId> all;
+    auto add = [&](ControlId id) {
+      if (std::find(all.begin(), all.end(), id) == all.end()) all.push_back(id);
     };
     for (const protocol::ModelInfo& m : protocol::Catalogue()) {
       for (const protocol::Code& c : m.roleCodes) add(c.control);
@@ -84,9 +97,9 @@ const std::vector<std::string>& RoleButtons() {
   return buttons;
 }
 
-std::vector<std::string> LinkModeButtons() {
-  std::vector<std::string> out;
-  for (const protocol::Code& c : protocol::LinkModeTable()) out.emplace_back(c.control);
+std::vector<ControlId> LinkModeButtons() {
+  std::vector<ControlId> out;
+  for (const protocol::Code& c : protocol::LinkModeTable()) out.push_back(c.control);
   return out;
 }
 
@@ -149,10 +162,10 @@ const Field* FindField(std::string_view key) {
   return nullptr;
 }
 
-std::span<const char* const> UartControls() { return kUartControls; }
+std::span<const ControlId> UartControls() { return design::kUartEdits; }
 
-const std::vector<std::string>& ChoiceButtons(const Field& field) {
-  static const std::vector<std::string> linkModes = LinkModeButtons();
+const std::vector<ControlId>& ChoiceButtons(const Field& field) {
+  static const std::vector<ControlId> linkModes = LinkModeButtons();
   return field.kind == FieldKind::Role ? RoleButtons() : linkModes;
 }
 
@@ -181,7 +194,7 @@ const Field* FieldOfRow(const protocol::ReplyRow& row) {
   switch (row.rule) {
     case protocol::Rule::Text:
     case protocol::Rule::OneChar:
-      return TextFieldOf(row.target);
+      return row.target ? TextFieldOf(*row.target) : nullptr;
     case protocol::Rule::Uart:
       return FieldOfKind(FieldKind::Uart);
     case protocol::Rule::Role:
@@ -201,13 +214,13 @@ const Field* FieldOfEntry(const protocol::WriteEntry& entry) {
     if (entry.checkBox) return FieldOfKind(FieldKind::Led);
     return FieldOfKind(IsLinkModeButton(entry.choices[0].control) ? FieldKind::LinkMode : FieldKind::Role);
   }
-  std::vector<std::string_view> controls;
+  std::vector<ControlId> controls;
   for (const protocol::Piece& p : entry.pieces) {
-    if (p.kind != protocol::Piece::Fixed) controls.emplace_back(p.text);
+    if (p.kind != protocol::Piece::Fixed) controls.push_back(p.control);
   }
   if (controls.empty()) return nullptr;
   if (controls.size() == 1) return TextFieldOf(controls[0]);
-  if (std::equal(controls.begin(), controls.end(), std::begin(kUartControls), std::end(kUartControls))) {
+  if (std::equal(controls.begin(), controls.end(), std::begin(design::kUartEdits), std::end(design::kUartEdits))) {
     return FieldOfKind(FieldKind::Uart);
   }
   return nullptr;
@@ -242,14 +255,16 @@ std::string ChoiceName(std::string_view control) {
   return name;
 }
 
+std::string ChoiceName(ControlId control) { return ChoiceName(design::NameOf(control)); }
+
 std::vector<std::string> LinkModeNames() {
   std::vector<std::string> names;
-  for (const std::string& b : LinkModeButtons()) names.push_back(ChoiceName(b));
+  for (ControlId b : LinkModeButtons()) names.push_back(ChoiceName(b));
   return names;
 }
 
-std::size_t ValueLimit(const char* control) {
-  const auto* edit = DesignForm().FindAs<ui::Edit>(control);
+std::size_t ValueLimit(ControlId control) {
+  const auto* edit = dynamic_cast<const ui::Edit*>(&DesignForm().At(control));
   if (edit && edit->MaxLength() > 0) return static_cast<std::size_t>(edit->MaxLength());
   return protocol::kValueMax;
 }

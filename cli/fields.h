@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "design/control_id.h"
 #include "protocol/catalogue.h"
 
 namespace tw::cli {
@@ -40,7 +41,7 @@ enum class Syntax {
 struct Field {
   const char* key;      // the profile's name for it
   FieldKind kind;
-  const char* control;  // Text and Led: the control that holds it
+  std::optional<design::ControlId> control;  // Text and Led: the control that holds it
   Syntax syntax;
   const char* what;     // a few words for `models`
 };
@@ -62,10 +63,10 @@ struct ModelFields {
 const ModelFields& FieldsOf(const protocol::ModelInfo& model);
 
 // The UART field's three edits, in the order of its value.
-std::span<const char* const> UartControls();
+std::span<const design::ControlId> UartControls();
 // The radio buttons of a Role or LinkMode field: every button any model
 // reads a role back into or writes one from.
-const std::vector<std::string>& ChoiceButtons(const Field& field);
+const std::vector<design::ControlId>& ChoiceButtons(const Field& field);
 
 // The field a write-all entry sets; null for one that sets none (the reset).
 const Field* FieldOfEntry(const protocol::WriteEntry& entry);
@@ -80,6 +81,7 @@ bool WriteListEndsWithReset(const protocol::ModelInfo& model);
 // A radio button as a profile names it: RadioButtonSppBleSlave is
 // spp_ble_slave, RadioButtonLinkModeAnyDevice is any_device.
 std::string ChoiceName(std::string_view control);
+std::string ChoiceName(design::ControlId control);
 std::vector<std::string> LinkModeNames();
 
 // The form as designed, never shown and never opened: its lists (the rates
@@ -88,7 +90,7 @@ const app::TForm1& DesignForm();
 
 // The longest value the field takes, in GBK bytes: the edit's own limit, or
 // else what a reply can bring back (the parser keeps that many bytes).
-std::size_t ValueLimit(const char* control);
+std::size_t ValueLimit(design::ControlId control);
 
 // The field's value as the form holds it (GBK); nothing when no radio
 // button of its group is checked.

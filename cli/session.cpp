@@ -303,21 +303,21 @@ bool Session::AnswersAgain(milliseconds bound) {
   return false;
 }
 
-bool Session::AnswerFills(const char* control, const std::function<void()>& send) {
+bool Session::AnswerFills(design::ControlId control, const std::function<void()>& send) {
   send();
   // No answer can leave this text behind: it is longer than the parser keeps
   // of any value. Set after sending, since a read button empties its edits
   // first, and before the loop runs, which is where answers are parsed.
   const std::string unanswered(protocol::kValueMax + 1, '?');
-  ui::Control* target = form_->Find(control);
-  target->SetText(unanswered);
-  const bool answered = Run([&] { return target->Text() != unanswered; },
+  ui::Control& target = form_->At(control);
+  target.SetText(unanswered);
+  const bool answered = Run([&] { return target.Text() != unanswered; },
                                        Clock::now() + milliseconds(form_->TimerRead->Interval()));
   Complaint();
   return answered;
 }
 
-bool Session::Ask(const std::string& text, const char* control, const std::function<void()>& before) {
+bool Session::Ask(const std::string& text, design::ControlId control, const std::function<void()>& before) {
   app::TForm1& f = *form_;
   return AnswerFills(control, [&] {
     if (before) before();
@@ -329,7 +329,7 @@ bool Session::Ask(const std::string& text, const char* control, const std::funct
 
 bool Session::AskPioSlots() {
   app::TForm1& f = *form_;
-  return AnswerFills("EditHidKey1Command", [&] { f.Guard([&] { f.ButtonReadHidKeyCommandClick(); }); });
+  return AnswerFills(design::kPioCommandEdits[0], [&] { f.Guard([&] { f.ButtonReadHidKeyCommandClick(); }); });
 }
 
 }  // namespace tw::cli

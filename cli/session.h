@@ -76,14 +76,14 @@ class Session {
   // Detection: sends `text` through the command console (after `before`, a
   // handler of the form that queues something first, if any) and waits one
   // time-out for an answer that the reply parser puts into `control`.
-  bool Ask(const std::string& text, const char* control, const std::function<void()>& before = {});
+  bool Ask(const std::string& text, design::ControlId control, const std::function<void()>& before = {});
   // The PIO command slots' read button, answered into the first slot.
   bool AskPioSlots();
 
   app::TForm1& Form() { return *form_; }
 
  private:
-  bool AnswerFills(const char* control, const std::function<void()>& send);
+  bool AnswerFills(design::ControlId control, const std::function<void()>& send);
   // The loop's waits, each ended at once by a stop signal: Run is then false.
   bool Run(const std::function<bool()>& done, ui::EventLoop::Clock::time_point deadline);
   void Pause(ui::EventLoop::Clock::duration span);

@@ -38,10 +38,11 @@ bool MovedByOne(std::uint32_t before, std::uint32_t after) {
 std::vector<tw::ui::Control*> ValueControls(TForm1& form, tw::link::Dialect dialect) {
   std::vector<tw::ui::Control*> out;
   for (const tw::protocol::ReplyRow& row : tw::protocol::ReplyTable(dialect)) {
-    if (row.target) out.push_back(form.Find(row.target));
+    if (row.target) out.push_back(&form.At(*row.target));
   }
-  for (const char* name : {"EditUartStopBit", "EditUartParityBit", "EditApplicationVersion"}) {
-    out.push_back(form.Find(name));
+  using tw::design::ControlId;
+  for (ControlId id : {ControlId::EditUartStopBit, ControlId::EditUartParityBit, ControlId::EditApplicationVersion}) {
+    out.push_back(&form.At(id));
   }
   return out;
 }

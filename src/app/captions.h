@@ -1,15 +1,18 @@
 // The captions of the two interface languages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "design/control_id.h"
 
 namespace tw::app {
 
 enum class Language { English, Chinese };
 
 struct CaptionRow {
-  const char* control;  // control name; "" is the window itself
+  std::optional<design::ControlId> control;  // none: the window itself
   std::string english;  // GBK (plain ASCII)
   std::string chinese;  // GBK
   bool byState = false;  // one of two rows picked by the port or window state

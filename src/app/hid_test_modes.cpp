@@ -7,6 +7,8 @@
 
 #include "app/main_form.h"
 #include "hid/key_map.h"
+#include "panel/panel_tables.h"
+#include "protocol/catalogue.h"
 #include "ui/gbk.h"
 
 namespace tw::app {
@@ -16,21 +18,21 @@ namespace {
 constexpr std::uint16_t kEscapeUsage = 0x29;
 
 const CaptionRow& EnterKeyboardText() {
-  static const CaptionRow row{"", "Enter Keyboard Test Mode, Press \"ESC\" key to exit\n",
+  static const CaptionRow row{std::nullopt, "Enter Keyboard Test Mode, Press \"ESC\" key to exit\n",
                               ui::GbkFromUtf8("进入键盘测试模式,按\"ESC\"键退出\n")};
   return row;
 }
 const CaptionRow& EnterMouseText() {
-  static const CaptionRow row{"", "Enter Mouse Test mode, Press \"ESC\" key to exit\n",
+  static const CaptionRow row{std::nullopt, "Enter Mouse Test mode, Press \"ESC\" key to exit\n",
                               ui::GbkFromUtf8("进入鼠标测试模式,按\"ESC\"键退出\n")};
   return row;
 }
 const CaptionRow& ExitKeyboardText() {
-  static const CaptionRow row{"", "Exit Keyboard Test Mode\n", ui::GbkFromUtf8("退出键盘测试模式\n")};
+  static const CaptionRow row{std::nullopt, "Exit Keyboard Test Mode\n", ui::GbkFromUtf8("退出键盘测试模式\n")};
   return row;
 }
 const CaptionRow& ExitMouseText() {
-  static const CaptionRow row{"", "Exit Mouse Test Mode\n", ui::GbkFromUtf8("退出鼠标测试模式\n")};
+  static const CaptionRow row{std::nullopt, "Exit Mouse Test Mode\n", ui::GbkFromUtf8("退出鼠标测试模式\n")};
   return row;
 }
 
@@ -119,12 +121,12 @@ static std::optional<CaptionRow> ReachNote(ui::HookReach reach, const std::strin
     case ui::HookReach::Desktop:
       return std::nullopt;
     case ui::HookReach::X11Windows:
-      return CaptionRow{"",
+      return CaptionRow{std::nullopt,
                         "In a Wayland session input capture sees X11 windows only: input to other windows and to the "
                         "desktop is not sent\n",
                         ui::GbkFromUtf8("在 Wayland 会话中只能捕获 X11 窗口的输入：其他窗口和桌面的输入不会发送\n")};
     case ui::HookReach::OwnWindows:
-      return CaptionRow{"",
+      return CaptionRow{std::nullopt,
                         "Desktop-wide input capture is not available (" + why +
                             "): the test mode sees only input to this window\n",
                         ui::GbkFromUtf8("无法捕获整个桌面的输入(") + why +
@@ -181,16 +183,19 @@ void TForm1::LeaveTestMode() {
   } else {
     return;
   }
-  const std::string model = ComboBoxModelNo->Text();
-  ButtonReadAllInfo->SetEnabled(model != "QM-32");
+  ButtonReadAllInfo->SetEnabled(ReadAllOffered());
   SetEnabled(true);
   TimerHid->SetEnabled(false);
   KeyboardTestMode = false;
   MouseTestMode = false;
-  // Whatever the model's panel had set: the mode gives them all back.
+  // Whatever the model's panel had set: the mode gives them all back, the
+  // SPP data button only to the model whose open port offers it.
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  const bool sppData =
+      model && panel::SppDataRow().cells[panel::Column(model->model)] == panel::Cell::OnIfOpen;
   for (ui::Control* c : TestModeLockSet()) {
     if (c == ButtonReadAllInfo) continue;
-    c->SetEnabled(c == ButtonSendSppData ? model == "VX-60" : true);
+    c->SetEnabled(c == ButtonSendSppData ? sppData : true);
   }
 }
 

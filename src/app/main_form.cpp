@@ -23,14 +23,16 @@ TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight)
   if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
   if (!env_.describePort) env_.describePort = [](const std::string& path) { return platform::DescribePort(path); };
   // Design texts are written in UTF-8 for readability; the form holds GBK.
-  auto design = [](ui::Design d) {
+  auto designed = [](ui::Design d) {
     d.text = ui::GbkFromUtf8(d.text);
     return d;
   };
 #define FORM nullptr
-#define CONTROL(Kind, Name, Parent, X, Y, W, H, ...) \
-  Name = Make<ui::Kind>(#Name, Parent, ui::Rect{X, Y, W, H}, design(ui::Design{__VA_ARGS__}));
-#include "app/field_set.inc"
+#define CONTROL(Kind, Name, Parent, X, Y, W, H, ...)                                                             \
+  Name = Make<ui::Kind>(design::NameOf(design::ControlId::Name), Parent, ui::Rect{X, Y, W, H},                  \
+                        designed(ui::Design{__VA_ARGS__}));                                                        \
+  byId_[design::Index(design::ControlId::Name)] = Name;
+#include "design/field_set.inc"
 #undef CONTROL
 #undef FORM
   TimerRead = MakeTimer("TimerRead", 1000, false);
@@ -277,7 +279,7 @@ void TForm1::EnterBusyState() {
 void TForm1::LeaveBusyState() {
   ButtonOpenPort->SetEnabled(true);
   ButtonClearMemo->SetEnabled(true);
-  ButtonReadAllInfo->SetEnabled(ComboBoxModelNo->Text() != "QM-32");
+  ButtonReadAllInfo->SetEnabled(ReadAllOffered());
   ButtonWriteAllInfo->SetEnabled(true);
   ButtonDefaultInfo->SetEnabled(true);
   ButtonSendCommand->SetEnabled(true);
@@ -301,7 +303,7 @@ void TForm1::ApplyLanguage() {
   ButtonOpenPort->SetText(PortButtonCaption(PortOpen()).In(lang));
   for (const CaptionRow& row : CaptionTable()) {
     if (row.byState) continue;
-    ui::Control* c = row.control[0] ? Find(row.control) : this;
+    ui::Control* c = row.control ? &At(*row.control) : this;
     c->SetText(row.In(lang));
   }
   ButtonExtend->SetText(ExtendButtonCaption(Extended()).In(lang));

@@ -2,6 +2,7 @@
 // the traffic log and the language switch.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/captions.h"
+#include "design/control_id.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
 #include "ui/controls.h"
@@ -46,8 +48,17 @@ class TForm1 : public ui::Form {
 
   // ---- controls ----
 #define CONTROL(Kind, Name, ...) ui::Kind* Name = nullptr;
-#include "app/field_set.inc"
+#include "design/field_set.inc"
 #undef CONTROL
+  // The control a table names. Handlers name controls by their members; the
+  // tables, which the layers below the form hold, by id.
+  ui::Control& At(design::ControlId id) const { return *byId_[design::Index(id)]; }
+  // The same, as the kind the caller needs; std::bad_cast for a control of
+  // another kind.
+  template <class T>
+  T& As(design::ControlId id) const {
+    return dynamic_cast<T&>(At(id));
+  }
   ui::Timer* TimerRead = nullptr;
   ui::Timer* TimerWrite = nullptr;
   ui::Timer* TimerHid = nullptr;
@@ -170,6 +181,9 @@ class TForm1 : public ui::Form {
   // error that ends the handler.
   static int StrToInt(const std::string& text);
   int SelectedBaudRate() const;
+  // Whether read-all has anything to ask: not for a model without a read
+  // list; with no model chosen, as designed, it is offered.
+  bool ReadAllOffered() const;
   // Opening the port sets the read-all button, the HID tools and the SPP
   // data button once more, by the model's "if open" layout cells.
   void ApplyOpenLayout();
@@ -187,6 +201,7 @@ class TForm1 : public ui::Form {
   void SendMouseMove(std::int32_t x, std::int32_t y);
 
   Environment env_;
+  std::array<ui::Control*, design::kControlCount> byId_{};
   // Work posted to the GUI thread checks this first, so a late hand-over
   // cannot reach a form that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -39,7 +39,7 @@ void TForm1::ComboBoxModelNoChange() {
     for (const panel::LayoutRow& row : panel::LayoutTable()) {
       bool enabled = false;
       if (!Applies(row.cells[column], PortOpen(), enabled)) continue;
-      for (const char* name : row.controls) Find(name)->SetEnabled(enabled);
+      for (design::ControlId id : row.controls) At(id).SetEnabled(enabled);
     }
     SetHidKeyCommandEnabled(panel::PioCommandsOn(model->model));
     SetMultiSppEnabled(panel::MultiSppOn(model->model));
@@ -53,7 +53,7 @@ void TForm1::ApplyOpenLayout() {
   const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
   auto cell = [&](const panel::LayoutRow& row) { return model ? row.cells[panel::Column(model->model)] : panel::Cell::Off; };
   auto set = [&](const panel::LayoutRow& row, bool enabled) {
-    for (const char* name : row.controls) Find(name)->SetEnabled(enabled);
+    for (design::ControlId id : row.controls) At(id).SetEnabled(enabled);
   };
   // Read-all is on unless the model has none; the HID tools are on only for
   // the models that offer them (off without a model); the SPP data button
@@ -65,11 +65,11 @@ void TForm1::ApplyOpenLayout() {
 }
 
 void TForm1::SetHidKeyCommandEnabled(bool enabled) {
-  for (const char* name : panel::PioCommandSet()) Find(name)->SetEnabled(enabled);
+  for (design::ControlId id : panel::PioCommandSet()) At(id).SetEnabled(enabled);
 }
 
 void TForm1::SetMultiSppEnabled(bool enabled) {
-  for (const char* name : panel::MultiSppSet()) Find(name)->SetEnabled(enabled);
+  for (design::ControlId id : panel::MultiSppSet()) At(id).SetEnabled(enabled);
 }
 
 void TForm1::ButtonExtendClick() {
@@ -83,11 +83,11 @@ void TForm1::ButtonDefaultInfoClick() {
   if (!model) return;
   const std::size_t column = panel::Column(model->model);
   for (const panel::DefaultText& row : panel::DefaultTexts()) {
-    if (const char* text = row.text[column]) Find(row.control)->SetText(text);
+    if (const char* text = row.text[column]) At(row.control).SetText(text);
   }
   for (const panel::DefaultChoice& choice : panel::DefaultChoices()) {
-    for (const char* name : choice.group) FindAs<ui::RadioButton>(name)->SetChecked(false);
-    if (const char* checked = choice.checked[column]) FindAs<ui::RadioButton>(checked)->SetChecked(true);
+    for (design::ControlId id : choice.group) As<ui::RadioButton>(id).SetChecked(false);
+    if (const auto checked = choice.checked[column]) As<ui::RadioButton>(*checked).SetChecked(true);
   }
   CheckBoxLedEnable->SetChecked(panel::kDefaultLed);
 }

@@ -33,7 +33,7 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
   for (const protocol::ReplyRow& row : protocol::ReplyTable(model->dialect)) {
     if (!link::StartsWith(reply, row.keyword)) continue;
     const int k = static_cast<int>(std::strlen(row.keyword));
-    ui::Control* target = row.target ? Find(row.target) : nullptr;
+    ui::Control* target = row.target ? &At(*row.target) : nullptr;
     switch (row.rule) {
       case protocol::Rule::Text:
         target->SetText(Value(reply + k, n - k));
@@ -42,18 +42,18 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
         target->SetText(CharAt(reply, n, k));
         break;
       case protocol::Rule::Role: {
-        for (const char* name : protocol::RoleButtonsCleared()) FindAs<ui::RadioButton>(name)->SetChecked(false);
+        for (design::ControlId id : protocol::RoleButtonsCleared()) As<ui::RadioButton>(id).SetChecked(false);
         for (const protocol::Code& code : model->roleCodes) {
-          if (reply[k] == static_cast<std::uint8_t>(code.text[0])) FindAs<ui::RadioButton>(code.control)->SetChecked(true);
+          if (reply[k] == static_cast<std::uint8_t>(code.text[0])) As<ui::RadioButton>(code.control).SetChecked(true);
         }
         break;
       }
       case protocol::Rule::LinkMode: {
         for (const protocol::Code& code : protocol::LinkModeTable()) {
-          FindAs<ui::RadioButton>(code.control)->SetChecked(false);
+          As<ui::RadioButton>(code.control).SetChecked(false);
         }
         for (const protocol::Code& code : protocol::LinkModeTable()) {
-          if (reply[k] == static_cast<std::uint8_t>(code.text[0])) FindAs<ui::RadioButton>(code.control)->SetChecked(true);
+          if (reply[k] == static_cast<std::uint8_t>(code.text[0])) As<ui::RadioButton>(code.control).SetChecked(true);
         }
         break;
       }

@@ -27,9 +27,14 @@ std::string Converted(const std::string& address) {
 
 // ---------------------------------------------------------------- read-all
 
+bool TForm1::ReadAllOffered() const {
+  const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
+  return !model || !model->readList.empty();
+}
+
 void TForm1::ButtonReadAllInfoClick() {
   if (!RefreshPort()) return;
-  if (ComboBoxModelNo->Text() == "QM-32") return;
+  if (!ReadAllOffered()) return;
   ButtonClearMemoClick();
   EnterBusyState();
   TimerRead->SetEnabled(true);
@@ -44,8 +49,8 @@ void TForm1::AdvanceReadAll() {
   Restart(TimerRead);
   ++ReadStep;
   const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
-  // Without a model (or with QM-32, which has no list) the step sends
-  // nothing and the sequence waits for a model that has one.
+  // Without a model (or with one that has no list) the step sends nothing
+  // and the sequence waits for a model that has one.
   if (!model || model->readList.empty()) return;
   // A bare-dialect command has no line end of its own; the log gets one.
   const bool bare = model->dialect == link::Dialect::Bare;
@@ -93,20 +98,20 @@ void TForm1::AdvanceWriteAll() {
             SendText(piece.text);
             break;
           case protocol::Piece::Value:
-            SendText(Find(piece.text)->Text().c_str());
+            SendText(At(piece.control).Text().c_str());
             break;
           case protocol::Piece::Converted:
-            SendText(Converted(Find(piece.text)->Text()).c_str());
+            SendText(Converted(At(piece.control).Text()).c_str());
             break;
         }
       }
     } else if (entry.checkBox) {
-      const bool on = FindAs<ui::CheckBox>(entry.choices[0].control)->Checked();
+      const bool on = As<ui::CheckBox>(entry.choices[0].control).Checked();
       SendText(entry.choices[on ? 0 : 1].text);
     } else {
       // No listed control checked: nothing goes out, the time-out moves on.
       for (const protocol::Code& choice : entry.choices) {
-        if (FindAs<ui::RadioButton>(choice.control)->Checked()) {
+        if (As<ui::RadioButton>(choice.control).Checked()) {
           SendText(choice.text);
           break;
         }

@@ -11,36 +11,39 @@ namespace {
 
 enum class Kind { ItemIndex, Checked, Text };
 
+using design::ControlKind;
+using enum design::ControlId;
+
 struct Setting {
-  const char* name;  // the control's name, also the value's
+  design::ControlId control;  // its name is also the value's
   Kind kind;
 };
 
 constexpr Setting kLoadOrder[] = {
-    {"ComboBoxUartPort", Kind::ItemIndex},
-    {"ComboBoxBaudrate", Kind::ItemIndex},
-    {"ComboBoxModelNo", Kind::ItemIndex},
-    {"ComboBoxMouseMultiple", Kind::ItemIndex},
-    {"RadioButtonLanguageEnglish", Kind::Checked},
-    {"RadioButtonLanguageChinese", Kind::Checked},
-    {"MemoCommand", Kind::Text},
-    {"MemoHidKeyboard", Kind::Text},
-    {"CheckBoxCommandHex", Kind::Checked},
-    {"EditBleSlaveAdvUUID", Kind::Text},
-    {"EditBleSlaveServiceUUID", Kind::Text},
-    {"EditBleSlaveDataNotifyUUID", Kind::Text},
-    {"EditBleSlaveDataWriteUUID", Kind::Text},
-    {"EditBleMasterScanUUID", Kind::Text},
-    {"EditBleMasterServiceUUID", Kind::Text},
-    {"EditBleMasterDataNotifyUUID", Kind::Text},
-    {"EditBleMasterDataWriteUUID", Kind::Text},
-    {"EditMBindAddress1", Kind::Text},
-    {"EditMBindAddress2", Kind::Text},
-    {"EditMBindAddress3", Kind::Text},
-    {"EditMBindAddress4", Kind::Text},
-    {"EditMBindAddress5", Kind::Text},
-    {"MemoMultiSppSendData", Kind::Text},
-    {"ComboBoxMultiSppSendDataChannel", Kind::ItemIndex},
+    {ComboBoxUartPort, Kind::ItemIndex},
+    {ComboBoxBaudrate, Kind::ItemIndex},
+    {ComboBoxModelNo, Kind::ItemIndex},
+    {ComboBoxMouseMultiple, Kind::ItemIndex},
+    {RadioButtonLanguageEnglish, Kind::Checked},
+    {RadioButtonLanguageChinese, Kind::Checked},
+    {MemoCommand, Kind::Text},
+    {MemoHidKeyboard, Kind::Text},
+    {CheckBoxCommandHex, Kind::Checked},
+    {EditBleSlaveAdvUUID, Kind::Text},
+    {EditBleSlaveServiceUUID, Kind::Text},
+    {EditBleSlaveDataNotifyUUID, Kind::Text},
+    {EditBleSlaveDataWriteUUID, Kind::Text},
+    {EditBleMasterScanUUID, Kind::Text},
+    {EditBleMasterServiceUUID, Kind::Text},
+    {EditBleMasterDataNotifyUUID, Kind::Text},
+    {EditBleMasterDataWriteUUID, Kind::Text},
+    {EditMBindAddress1, Kind::Text},
+    {EditMBindAddress2, Kind::Text},
+    {EditMBindAddress3, Kind::Text},
+    {EditMBindAddress4, Kind::Text},
+    {EditMBindAddress5, Kind::Text},
+    {MemoMultiSppSendData, Kind::Text},
+    {ComboBoxMultiSppSendDataChannel, Kind::ItemIndex},
 };
 
 // Saving writes the check box before the two memos; otherwise the same.
@@ -52,6 +55,20 @@ constexpr Setting kSaveOrder[] = {
 };
 static_assert(std::size(kLoadOrder) == 24 && std::size(kSaveOrder) == 24);
 
+// Each value is read from and written to a control that holds that kind of
+// value.
+constexpr bool SettingsFit() {
+  for (const Setting& s : kLoadOrder) {
+    const ControlKind k = design::KindOf(s.control);
+    const bool fits = s.kind == Kind::ItemIndex ? k == ControlKind::ComboBox
+                      : s.kind == Kind::Checked ? design::IsCheck(k)
+                                                : design::HoldsText(k);
+    if (!fits) return false;
+  }
+  return true;
+}
+static_assert(SettingsFit());
+
 }  // namespace
 
 std::string TForm1::SettingsPath() const {
@@ -62,18 +79,18 @@ void TForm1::LoadSettings() {
   auto key = platform::SettingsKey::Open(SettingsPath(), false);
   if (!key) return;
   for (const Setting& s : kLoadOrder) {
-    ui::Control* c = Find(s.name);
+    const std::string name = design::NameOf(s.control);
     switch (s.kind) {
       case Kind::ItemIndex:
-        static_cast<ui::ComboBox*>(c)->SetItemIndex(key->ReadInteger(s.name));
+        As<ui::ComboBox>(s.control).SetItemIndex(key->ReadInteger(name));
         break;
       case Kind::Checked:
         // Checking a radio button raises its click: a restored Chinese
         // button switches the captions.
-        static_cast<ui::CheckControl*>(c)->SetChecked(key->ReadInteger(s.name) != 0);
+        As<ui::CheckControl>(s.control).SetChecked(key->ReadInteger(name) != 0);
         break;
       case Kind::Text:
-        c->SetText(key->ReadString(s.name));
+        At(s.control).SetText(key->ReadString(name));
         break;
     }
   }
@@ -83,16 +100,16 @@ void TForm1::SaveSettings() {
   auto key = platform::SettingsKey::Open(SettingsPath(), true);
   if (!key) return;
   for (const Setting& s : kSaveOrder) {
-    ui::Control* c = Find(s.name);
+    const std::string name = design::NameOf(s.control);
     switch (s.kind) {
       case Kind::ItemIndex:
-        key->WriteInteger(s.name, static_cast<ui::ComboBox*>(c)->ItemIndex());
+        key->WriteInteger(name, As<ui::ComboBox>(s.control).ItemIndex());
         break;
       case Kind::Checked:
-        key->WriteInteger(s.name, static_cast<ui::CheckControl*>(c)->Checked() ? 1 : 0);
+        key->WriteInteger(name, As<ui::CheckControl>(s.control).Checked() ? 1 : 0);
         break;
       case Kind::Text:
-        key->WriteString(s.name, c->Text());
+        key->WriteString(name, At(s.control).Text());
         break;
     }
   }

@@ -10,7 +10,7 @@ namespace tw::app {
 
 namespace {
 
-constexpr int kSlots = 7;
+constexpr int kSlots = static_cast<int>(std::size(design::kPioCommandEdits));
 
 // The first refusal ends the rest. The line break after each command is only
 // logged, never sent.
@@ -62,7 +62,7 @@ void TForm1::ButtonMultiSppSendDataClick() {
 void TForm1::ButtonReadLinkInfoClick() { SendText("AT+LSC\r\n"); }
 
 void TForm1::ButtonReadHidKeyCommandClick() {
-  for (int n = 1; n <= kSlots; ++n) Find("EditHidKey" + std::to_string(n) + "Command")->SetText({});
+  for (design::ControlId slot : design::kPioCommandEdits) At(slot).SetText({});
   for (int n = 1; n <= kSlots; ++n) SendText(("AT+HIDKEY" + std::to_string(n) + "?\r\n").c_str());
 }
 
@@ -70,7 +70,7 @@ void TForm1::ButtonWriteHidKeyCommandClick() {
   // Each command is one text: one that is too long is refused whole, never
   // sent torn.
   for (int n = 1; n <= kSlots; ++n) {
-    const std::string command = Find("EditHidKey" + std::to_string(n) + "Command")->Text();
+    const std::string command = At(design::kPioCommandEdits[n - 1]).Text();
     SendText(("AT+HIDKEY" + std::to_string(n) + "=" + command + "\r\n").c_str());
   }
 }

@@ -3,25 +3,33 @@
 // constant data that the parser and the sequences read.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "design/control_id.h"
 #include "link/comm_thread.h"
 
 namespace tw::protocol {
 
 enum class Model { QM31D, QM32D, QM31, QM32, RZT70, VX15, VX60 };
 
+// The models' names, in Model's order (the selector's).
+inline constexpr std::array<const char*, 7> kModelNames = {"QM-31D", "QM-32D", "QM-31", "QM-32",
+                                                          "RZT-70", "VX-15",  "VX-60"};
+constexpr const char* NameOf(Model m) { return kModelNames[static_cast<std::size_t>(m)]; }
+
 // One code of a radio group: the code character (or the whole command when
 // writing) and the radio button it stands for.
 struct Code {
   const char* text;
-  const char* control;
+  design::ControlId control;
 };
 
 // The ten role buttons the parser clears before it checks the decoded one,
 // in the order it clears them (the two multi-connection roles are left).
-std::span<const char* const> RoleButtonsCleared();
+std::span<const design::ControlId> RoleButtonsCleared();
 // "+CMODE:" codes.
 std::span<const Code> LinkModeTable();
 
@@ -41,7 +49,7 @@ enum class Then { Nothing, AdvanceRead, AdvanceWrite };
 struct ReplyRow {
   const char* keyword;
   Rule rule;
-  const char* target;  // control name; the first of three for Uart
+  std::optional<design::ControlId> target;  // none for Role, LinkMode and None; the first of three for Uart
   Then then;
 };
 
@@ -54,7 +62,8 @@ std::span<const char* const> BareAcknowledgements();
 
 struct Piece {
   enum Kind { Fixed, Value, Converted } kind;
-  const char* text;  // the fixed text, or the control whose text is sent
+  const char* text;           // Fixed: the text sent
+  design::ControlId control;  // Value, Converted: the control whose text is sent
 };
 
 struct WriteEntry {
@@ -69,6 +78,59 @@ struct WriteEntry {
   bool checkBox = false;
 };
 
+// ---- the kinds of control the rows name ----
+// Each is checked over the whole catalogue as it builds.
+
+constexpr bool AreButtons(std::span<const Code> codes) {
+  for (const Code& c : codes) {
+    if (design::KindOf(c.control) != design::ControlKind::RadioButton) return false;
+  }
+  return true;
+}
+
+// A value goes into an edit, the LED into its check box; the other rules
+// name no control.
+constexpr bool TargetsFit(std::span<const ReplyRow> rows) {
+  for (const ReplyRow& r : rows) {
+    switch (r.rule) {
+      case Rule::Text:
+      case Rule::OneChar:
+      case Rule::Uart:
+        if (!r.target || !design::HoldsText(design::KindOf(*r.target))) return false;
+        break;
+      case Rule::Led:
+        if (!r.target || design::KindOf(*r.target) != design::ControlKind::CheckBox) return false;
+        break;
+      case Rule::Role:
+      case Rule::LinkMode:
+      case Rule::None:
+        if (r.target) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// A value is sent from an edit; a choice is a radio group, or one check box
+// named by both of its commands.
+constexpr bool EntriesFit(std::span<const WriteEntry> entries) {
+  for (const WriteEntry& e : entries) {
+    if (e.kind == WriteEntry::Pieces) {
+      for (const Piece& p : e.pieces) {
+        if (p.kind != Piece::Fixed && !design::HoldsText(design::KindOf(p.control))) return false;
+      }
+    } else if (e.checkBox) {
+      if (e.choices.size() != 2 || e.choices[0].control != e.choices[1].control ||
+          design::KindOf(e.choices[0].control) != design::ControlKind::CheckBox) {
+        return false;
+      }
+    } else if (!AreButtons(e.choices)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // ---- the models ----
 
 struct ModelInfo {
@@ -76,7 +138,7 @@ struct ModelInfo {
   const char* name;  // the selector's item text
   link::Dialect dialect;
   std::span<const Code> roleCodes;         // how "+ROLE:" codes read back
-  std::span<const char* const> readList;   // read-all queries; none for QM-32
+  std::span<const char* const> readList;   // read-all queries; none for a model that cannot be read
   std::span<const WriteEntry> writeList;   // write-all entries
 };
 

@@ -97,7 +97,7 @@ TEST(Captions, EveryCaptionOfBothLanguagesMatchesTheWrittenOutTable) {
   const auto& table = tw::app::CaptionTable();
   ASSERT_EQ(table.size(), std::size(expected));
   for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_STREQ(table[i].control, expected[i].control) << "row " << i;
+    EXPECT_STREQ(table[i].control ? tw::design::NameOf(*table[i].control) : "", expected[i].control) << "row " << i;
     EXPECT_EQ(Utf8(table[i].english), expected[i].english) << "row " << i;
     EXPECT_EQ(Utf8(table[i].chinese), expected[i].chinese) << "row " << i;
   }

@@ -70,11 +70,11 @@ std::vector<std::string> SampleValues(const ModelFields& m, const Field& f) {
     case FieldKind::Text:
       switch (f.syntax) {
         case Syntax::Text:
-          return {std::string(ValueLimit(f.control), 'A'), "\xC0\xB6"};  // the longest, and GBK
+          return {std::string(ValueLimit(*f.control), 'A'), "\xC0\xB6"};  // the longest, and GBK
         case Syntax::Digits:
-          return {std::string(ValueLimit(f.control), '9')};
+          return {std::string(ValueLimit(*f.control), '9')};
         case Syntax::Hex:
-          return {std::string(ValueLimit(f.control), 'F')};
+          return {std::string(ValueLimit(*f.control), 'F')};
         case Syntax::Address:
           return {"FFFF:FF:FFFFFF", "0,1,2"};
         case Syntax::Numbers:
