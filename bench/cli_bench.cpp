@@ -9,7 +9,6 @@
 // harness like bench_readall: every run takes seconds and starts processes.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,40 +20,26 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "process_kit.h"
+#include "child_process.h"
+#include "files.h"
+#include "sim_process.h"
+#include "temp_dir.h"
 
 namespace {
 
-using tw::bench::ReadFile;
-using tw::bench::Spawn;
-using tw::bench::TempDir;
+using tw::test::ChildProcess;
+using tw::test::ReadWhole;
+using tw::test::SimProcess;
+using tw::test::TempDir;
 
 using Clock = std::chrono::steady_clock;
-
-// A simulated module on a port of ours.
-class Sim {
- public:
-  Sim(const std::string& model, const std::string& dir, int n) : port_(dir + "/m" + std::to_string(n)) {
-    out_ = port_ + ".out";
-    pid_ = Spawn({TW_SIM_PATH, "--model", model, "--link", port_}, out_, port_ + ".err");
-  }
-  ~Sim() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool Ready() const { return ReadFile(out_) == "PORT " + port_ + "\n"; }
-  const std::string& Port() const { return port_; }
-
- private:
-  std::string port_, out_;
-  pid_t pid_ = -1;
-};
 
 struct Run {
   double wallMs = 0;
@@ -65,12 +50,13 @@ struct Run {
 
 Run WriteAndVerify(const std::string& model, int modules) {
   TempDir dir;
-  std::vector<std::unique_ptr<Sim>> sims;
-  for (int i = 0; i < modules; ++i) sims.push_back(std::make_unique<Sim>(model, dir.Path(), i));
-  const auto ready = Clock::now() + std::chrono::seconds(15);
-  while (!std::all_of(sims.begin(), sims.end(), [](const auto& s) { return s->Ready(); })) {
-    if (Clock::now() > ready) throw std::runtime_error("the simulators did not publish their ports");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Each on a port of ours, so that nothing depends on the user's runtime directory.
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  for (int i = 0; i < modules; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    sims.push_back(std::make_unique<SimProcess>(
+        TW_SIM_PATH, std::vector<std::string>{"--model", model, "--link", dir.Path() + "/" + name}, dir.Path(), name));
+    if (!sims.back()->Started()) throw std::runtime_error(sims.back()->Failure());
   }
   const std::string profile = dir.Path() + "/profile";
   // A field of each kind: text, the UART (the bare models' baud code), the LED.
@@ -81,16 +67,16 @@ Run WriteAndVerify(const std::string& model, int modules) {
   std::vector<std::string> args = {TW_CLI_PATH, "write", "--profile", profile, "--verify", "--jobs", std::to_string(modules)};
   for (const auto& s : sims) args.insert(args.end(), {"--port", s->Port()});
   const auto start = Clock::now();
-  const pid_t cli = Spawn(args, dir.Path() + "/cli.out", dir.Path() + "/cli.err");
-  int status = 0;
+  ChildProcess cli(args, {.out = dir.Path() + "/cli.out", .err = dir.Path() + "/cli.err"});
+  if (!cli.Started()) throw std::runtime_error("cannot start " + args[0]);
   rusage usage{};
-  wait4(cli, &status, 0, &usage);
+  const std::optional<int> status = cli.Wait(std::chrono::minutes(5), &usage);
   Run r;
   r.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.summary = ReadFile(dir.Path() + "/cli.out") + ReadFile(dir.Path() + "/cli.err");
+  r.status = status.value_or(-1);
+  r.summary = ReadWhole(dir.Path() + "/cli.out") + ReadWhole(dir.Path() + "/cli.err");
   return r;
 }
 

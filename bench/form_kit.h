@@ -1,29 +1,17 @@
-// What the benchmarks that drive the main form share: picking a list item
-// as a user would, and a Qt application that needs no display.
+// What the benchmarks that drive the main form share beyond the test kit: a
+// Qt application that needs no display.
 #pragma once
 
 #include <stdlib.h>
 
-#include <algorithm>
-#include <stdexcept>
-#include <string>
-
-#include "ui/controls.h"
-#include "process_kit.h"
+#include "temp_dir.h"
 
 namespace tw::bench {
-
-inline void PickItem(ui::ComboBox& box, const std::string& text) {
-  const auto& items = box.Items();
-  const auto it = std::find(items.begin(), items.end(), text);
-  if (it == items.end()) throw std::runtime_error("no item " + text + " in " + box.Name());
-  box.UserPick(int(it - items.begin()));
-}
 
 // Before the QApplication: offscreen unless QT_QPA_PLATFORM says otherwise,
 // and `runtime` as the runtime directory if there is none, since Qt would
 // make one in /tmp and leave it there.
-inline void PrepareOffscreen(const TempDir& runtime) {
+inline void PrepareOffscreen(const test::TempDir& runtime) {
   auto unset = [](const char* name) {
     const char* v = getenv(name);
     return v == nullptr || *v == '\0';

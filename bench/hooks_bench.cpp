@@ -82,7 +82,7 @@ double Measure(const char* self, bool hooksOn) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--flood") == 0) return Flood(kMoves, kKeys);
   tw::test::PrivateRuntimeDir runtime;
-  tw::testing::Xvfb server;
+  tw::test::Xvfb server;
   if (server.Name().empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,15 @@
 #include "qtview/main_window.h"
 
 #include "form_kit.h"
+#include "pick_item.h"
+#include "process_kit.h"
+#include "sim_process.h"
 
 namespace {
 
-using tw::bench::PickItem;
-using tw::bench::SimProcess;
-using tw::bench::TempDir;
+using tw::test::PickItem;
+using tw::test::SimProcess;
+using tw::test::TempDir;
 
 double CpuMs() { return tw::bench::ProcessCpuSeconds() * 1e3; }
 
@@ -87,7 +91,9 @@ void Print(const char* model, const char* phase, const Sample& a, const Sample& 
 
 bool Measure(const char* model, int spanMs) {
   TempDir dir;
-  SimProcess sim(TW_SIM_PATH, {"--model", model, "--latency", "0"}, dir.Path());
+  // On a link of ours, so that nothing depends on the user's runtime directory.
+  SimProcess sim(TW_SIM_PATH, {"--model", model, "--latency", "0", "--link", dir.Path() + "/sim-port"}, dir.Path());
+  if (!sim.Started()) throw std::runtime_error(sim.Failure());
   tw::app::TForm1 form(tw::app::Environment{
       .postToGui = tw::qt::RunOnGuiThread,
       .listPorts = [&sim] { return std::vector<std::string>{sim.Port()}; },
@@ -132,7 +138,7 @@ bool Measure(const char* model, int spanMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tw::bench::TempDir runtime;
+  tw::test::TempDir runtime;
   tw::bench::PrepareOffscreen(runtime);
   QApplication app(argc, argv);
   const int spanMs = (argc > 1 ? std::max(1, std::atoi(argv[1])) : 10) * 1000;

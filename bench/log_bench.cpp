@@ -60,7 +60,7 @@ struct Turns {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tw::bench::TempDir runtime;
+  tw::test::TempDir runtime;
   tw::bench::PrepareOffscreen(runtime);
   QApplication app(argc, argv);
   const long long totalBytes = (argc > 1 ? std::atoll(argv[1]) : 50) * 1000000LL;

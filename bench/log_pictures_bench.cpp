@@ -115,7 +115,7 @@ void Report(const char* what, const Cost& c) {
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 300;
-  tw::testing::Xvfb server;
+  tw::test::Xvfb server;
   if (server.Name().empty()) {
     std::fprintf(stderr, "no Xvfb\n");
     return 1;

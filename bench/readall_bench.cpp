@@ -33,14 +33,17 @@
 #include "ui/virtual_clock.h"
 #include "protocol/catalogue.h"
 
+#include "files.h"
 #include "form_kit.h"
+#include "pick_item.h"
+#include "sim_process.h"
 
 namespace {
 
-using tw::bench::PickItem;
-using tw::bench::ReadFile;
-using tw::bench::SimProcess;
-using tw::bench::TempDir;
+using tw::test::PickItem;
+using tw::test::ReadWhole;
+using tw::test::SimProcess;
+using tw::test::TempDir;
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,7 +54,10 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class Sim {
  public:
   Sim(const std::string& model, const std::string& dir)
-      : process_(TW_SIM_PATH, {"--model", model, "--latency", "0", "--trace"}, dir) {}
+      : process_(TW_SIM_PATH, {"--model", model, "--latency", "0", "--trace", "--link", dir + "/sim-port"}, dir) {
+    // On a link of ours, so that nothing depends on the user's runtime directory.
+    if (!process_.Started()) throw std::runtime_error(process_.Failure());
+  }
 
   // Its trace is complete only once it has ended: it notes an answer after
   // writing it, so the tool may have the answer before the trace has it.
@@ -71,7 +77,7 @@ class Sim {
   };
   Traffic Summary() const {
     Traffic t;
-    std::stringstream lines(ReadFile(process_.ErrPath()));
+    std::stringstream lines(ReadWhole(process_.ErrPath()));
     std::string line;
     double commandAt = -1;
     while (std::getline(lines, line)) {

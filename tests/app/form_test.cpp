@@ -6,10 +6,12 @@
 
 #include "app/captions.h"
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "ui/gbk.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using tw::test::Utf8;
 using tw::ui::GbkFromUtf8;
 
@@ -78,8 +80,8 @@ TEST(Captions, EveryCaptionOfBothLanguagesMatchesTheWrittenOutTable) {
     for (bool chinese : {true, false}) {
       SCOPED_TRACE(std::string(state) + (chinese ? " zh" : " en"));
       AppFixture app;
-      Pty pty;
-      app.ports = {pty.Path()};
+      PtyPair pty{kModulePort};
+      app.ports = {pty.path()};
       app.form.FormCreate();
       if (std::string_view(state) == "open") app.form.ButtonOpenPort->UserClick();
       if (std::string_view(state) == "extended") app.form.ButtonExtend->UserClick();

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "child_process.h"
 #include "platform/serial_port.h"
 #include "platform/uucp_lock.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using tw::test::Utf8;
 
 namespace {
@@ -49,8 +51,8 @@ TEST(PortButton, OpenAndCloseSetCaptionsAndButtonsByModel) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.model);
     AppFixture app;
-    Pty pty;
-    app.ports = {pty.Path()};
+    PtyPair pty{kModulePort};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     auto& f = app.form;
     f.ComboBoxModelNo->SetText(c.model);
@@ -94,8 +96,8 @@ TEST(PortButton, CaptionsFollowTheLanguageAndNeitherMeansChinese) {
   for (Case c : {Case{true, false, "Close", "Open"}, Case{false, true, "关闭端口", "打开端口"},
                  Case{false, false, "关闭端口", "打开端口"}}) {
     AppFixture app;
-    Pty pty;
-    app.ports = {pty.Path()};
+    PtyPair pty{kModulePort};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     app.form.RadioButtonLanguageChinese->SetChecked(c.chinese);
     app.form.RadioButtonLanguageEnglish->SetChecked(c.english);
@@ -189,7 +191,7 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
     const char* chinese;
     // Makes the port fail; returns the port to pick, the user to click as
     // (none: this process), and fills in what the texts name.
-    std::function<std::string(Pty&, std::optional<int>& user, std::map<std::string, std::string>& names,
+    std::function<std::string(PtyPair&, std::optional<int>& user, std::map<std::string, std::string>& names,
                               std::vector<std::shared_ptr<void>>& keep)>
         arrange;
   };
@@ -199,10 +201,10 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
        "    sudo usermod -aG dialout $USER\n\nthen log out and log in again.",
        "没有权限打开 {port}。\n该设备属于用户组“dialout”。请把自己加入该组：\n\n"
        "    sudo usermod -aG dialout $USER\n\n然后注销并重新登录。",
-       [](Pty& pty, std::optional<int>& user, auto&, auto&) {
+       [](PtyPair& pty, std::optional<int>& user, auto&, auto&) {
          // Nobody cannot pass the fixture's private directory: it picks the
          // terminal itself.
-         const std::string device = std::filesystem::canonical(pty.Path());
+         const std::string device = std::filesystem::canonical(pty.path());
          const group* dialout = ::getgrnam("dialout");
          EXPECT_NE(dialout, nullptr);
          EXPECT_EQ(::chown(device.c_str(), 0, dialout ? dialout->gr_gid : 0), 0);
@@ -215,8 +217,8 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
        "\"{group}\", so joining that group would not help.",
        "没有权限打开 {port}。\n它的权限（{mode}）只允许所有者“{owner}”使用，用户组“{group}”也无权使用，"
        "因此加入该组并不能解决问题。",
-       [](Pty& pty, std::optional<int>& user, auto& names, auto&) {
-         const std::string device = std::filesystem::canonical(pty.Path());
+       [](PtyPair& pty, std::optional<int>& user, auto& names, auto&) {
+         const std::string device = std::filesystem::canonical(pty.path());
          // As root the device is root's and nobody clicks; otherwise it is
          // ours, and not even we may use it.
          const bool root = ::geteuid() == 0;
@@ -234,39 +236,39 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
       {"in use: another program holds it", false,
        "{port} is in use by tw-holder (PID {pid}).\nClose that program, then try again.",
        "{port} 正被 tw-holder（PID {pid}）占用。\n请先关闭该程序，然后重试。",
-       [](Pty& pty, std::optional<int>&, auto& names, auto& keep) {
+       [](PtyPair& pty, std::optional<int>&, auto& names, auto& keep) {
          auto holder = std::make_shared<tw::test::HoldingProcess>("tw-holder", std::nullopt, [&] {
-           return (new tw::platform::SerialPort(std::vector<std::string>{}))->Open(pty.Path());
+           return (new tw::platform::SerialPort(std::vector<std::string>{}))->Open(pty.path());
          });
          EXPECT_TRUE(holder->Holds());
          names["{pid}"] = std::to_string(holder->Pid());
          keep.push_back(holder);
-         return pty.Path();
+         return pty.path();
        }},
       {"in use: a live lock file names its program", false,
        "{port} is in use by tw-locker (PID {pid}).\nClose that program, then try again.",
        "{port} 正被 tw-locker（PID {pid}）占用。\n请先关闭该程序，然后重试。",
-       [](Pty& pty, std::optional<int>&, auto& names, auto& keep) {
+       [](PtyPair& pty, std::optional<int>&, auto& names, auto& keep) {
          const auto dir = SystemLockDirectory();
          EXPECT_TRUE(dir.has_value()) << "no lock directory we may write to";
          auto locker = std::make_shared<tw::test::HoldingProcess>("tw-locker", std::nullopt, [] { return true; });
          auto lock = std::make_shared<RemoveOnExit>(
-             RemoveOnExit{dir.value_or("/nonexistent") + "/" + tw::platform::UucpLockName(pty.Path())});
+             RemoveOnExit{dir.value_or("/nonexistent") + "/" + tw::platform::UucpLockName(pty.path())});
          char text[32];
          std::snprintf(text, sizeof text, "%10d\n", locker->Pid());
          std::ofstream(lock->path) << text;
          names["{pid}"] = std::to_string(locker->Pid());
          keep.push_back(locker);
          keep.push_back(lock);
-         return pty.Path();
+         return pty.path();
        }},
       {"vanished: the device was unplugged", false,
        "{port} is not there any more: its device has been unplugged or has gone away.\n"
        "Plug it in again, or pick another port from the list.",
        "{port} 已不存在：设备已被拔出或已断开。\n请重新插入设备，或从列表中另选端口。",
-       [](Pty& pty, std::optional<int>&, auto&, auto&) {
-         const std::string port = pty.Path();
-         pty.CloseMaster();
+       [](PtyPair& pty, std::optional<int>&, auto&, auto&) {
+         const std::string port = pty.path();
+         pty.Unplug();
          return port;
        }},
   };
@@ -274,7 +276,7 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
     if (c.rootOnly && ::geteuid() != 0) continue;  // only root can hand the device to a group
     for (bool english : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Chinese"));
-      Pty pty;
+      PtyPair pty{kModulePort};
       std::optional<int> user;
       std::map<std::string, std::string> names;
       std::vector<std::shared_ptr<void>> keep;
@@ -300,11 +302,11 @@ TEST(PortButton, AFailedOpenSaysWhyOnceInTheChosenLanguage) {
 
 TEST(PortButton, APortFreedAfterAFailedOpenOpensOnTheNextClick) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   tw::platform::SerialPort other;
-  ASSERT_TRUE(other.Open(pty.Path()));
+  ASSERT_TRUE(other.Open(pty.path()));
   app.form.ButtonOpenPort->UserClick();
   EXPECT_FALSE(app.form.PortOpen());
   EXPECT_EQ(app.messages.size(), 1u);
@@ -318,13 +320,13 @@ TEST(PortButton, APortFreedAfterAFailedOpenOpensOnTheNextClick) {
 // each port is travels beside it.
 TEST(PortChoice, EachPortCarriesItsDescription) {
   AppFixture app;
-  Pty a, b;
-  app.ports = {a.Path(), "/nonexistent/ttyUSB7", b.Path()};
+  PtyPair a{kModulePort}, b{kModulePort};
+  app.ports = {a.path(), "/nonexistent/ttyUSB7", b.path()};
   app.form.FormCreate();
   auto& list = *app.form.ComboBoxUartPort;
   EXPECT_EQ(list.Items(), app.ports);
   EXPECT_EQ(list.ItemHints(), (std::vector<std::string>{"virtual (pseudo-terminal)", "", "virtual (pseudo-terminal)"}));
-  EXPECT_EQ(list.Text(), a.Path());
+  EXPECT_EQ(list.Text(), a.path());
 }
 
 TEST(PortChoice, DescriptionsReachTheListAsGbk) {
@@ -363,13 +365,13 @@ TEST(RefreshPort, ClosedPortLetsTheCommandGoOnAndQueuesNothing) {
 TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
   for (bool english : {true, false}) {
     AppFixture app;
-    Pty pty;
-    app.ports = {pty.Path()};
+    PtyPair pty{kModulePort};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     app.form.RadioButtonLanguageChinese->SetChecked(!english);
     app.form.ButtonOpenPort->UserClick();
     ASSERT_TRUE(app.form.PortOpen());
-    pty.CloseMaster();
+    pty.Unplug();
     EXPECT_FALSE(app.form.RefreshPort());
     EXPECT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(Utf8(app.messages.at(0)), english ? "Port Error" : "端口错误");
@@ -383,8 +385,8 @@ TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
 // could reopen the port with the new selection.
 TEST(BaudRate, APickTakesEffectOnTheOpenPortAtOnceAndAClosedPortStaysClosed) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   app.form.ComboBoxBaudrate->UserPick(6);  // 115200, port closed
   EXPECT_FALSE(app.form.PortOpen());
@@ -400,8 +402,8 @@ TEST(BaudRate, APickTakesEffectOnTheOpenPortAtOnceAndAClosedPortStaysClosed) {
 
 TEST(RefreshPort, ReopensWithTheCurrentSelectionsAndKeepsWorking) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   app.form.ButtonOpenPort->UserClick();
   app.form.ComboBoxBaudrate->UserPick(13);  // 3686400, applied at once
@@ -409,24 +411,24 @@ TEST(RefreshPort, ReopensWithTheCurrentSelectionsAndKeepsWorking) {
   ASSERT_TRUE(app.form.RefreshPort());
   EXPECT_TRUE(app.form.PortOpen());
   EXPECT_TRUE(app.form.SendText("AT\r\n"));
-  EXPECT_EQ(pty.Read(4), "AT\r\n");
+  EXPECT_EQ(pty.Receive(4, std::chrono::seconds(5)), "AT\r\n");
   EXPECT_TRUE(app.errors.empty());
 }
 
 TEST(Traffic, SentTextIsRedReceivedBlockIsBlueAndRepliesFollowTheirBlock) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   app.form.ButtonOpenPort->UserClick();
   ASSERT_TRUE(app.form.SendText("AT+NAME?\r\n"));
-  EXPECT_EQ(pty.Read(10), "AT+NAME?\r\n");
+  EXPECT_EQ(pty.Receive(10, std::chrono::seconds(5)), "AT+NAME?\r\n");
   std::vector<std::size_t> logLengthAtReply;
   app.form.OnReply = [&](const std::uint8_t* r, int n) {
     app.replies.emplace_back(reinterpret_cast<const char*>(r), n);
     logLengthAtReply.push_back(app.form.RichEdit1->Length());
   };
-  pty.Write("+NAME:abc\r\nOK\r\n");
+  ASSERT_TRUE(pty.Send("+NAME:abc\r\nOK\r\n"));
   ASSERT_TRUE(app.PumpUntil([&] { return app.replies.size() == 2; }));
   EXPECT_EQ(app.replies, (std::vector<std::string>{"+NAME:abc", "OK"}));
   const std::string log = app.form.RichEdit1->Text();
@@ -438,12 +440,12 @@ TEST(Traffic, SentTextIsRedReceivedBlockIsBlueAndRepliesFollowTheirBlock) {
 
 TEST(Traffic, BareModelRepliesAreWholeBlocks) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   app.form.ComboBoxModelNo->SetText("QM-32D");
   app.form.ButtonOpenPort->UserClick();
-  pty.Write("OK9600");
+  ASSERT_TRUE(pty.Send("OK9600"));
   ASSERT_TRUE(app.PumpUntil([&] { return !app.replies.empty(); }));
   EXPECT_EQ(app.replies, (std::vector<std::string>{"OK9600"}));
 }

@@ -1,16 +1,16 @@
-// The real tarnwick-sim and tarnwick-cli as processes, their output in
-// files of a test's temporary directory.
+// The real tarnwick-sim and tarnwick-cli as processes, through the test kit,
+// their output in files of a test's temporary directory.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-namespace tw::test {
+#include "child_process.h"
+#include "files.h"
+#include "sim_process.h"
+#include "temp_dir.h"
 
-std::string ReadWhole(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
+namespace tw::test {
 
 struct Ran {
   int status = -1;  // exit status; 128 + signal when killed
@@ -21,43 +21,24 @@ struct Ran {
 class Cli {
  public:
   Cli(const std::string& dir, const std::vector<std::string>& args);
-  ~Cli();
-  Cli(const Cli&) = delete;
-  Cli& operator=(const Cli&) = delete;
+  // Its end, or the limit's: a run that hangs is killed and its status says so.
   Ran Wait();
-  void Signal(int signal);
+  void Signal(int signal) { process_.Signal(signal); }
   // What it has said on standard error so far.
-  std::string ErrSoFar() const { return ReadWhole(err_); }
+  std::string ErrSoFar() const { return ReadWhole(files_.err); }
 
  private:
-  pid_t pid_ = -1;
-  std::string out_, err_;
+  ChildProcess::Output files_;
+  ChildProcess process_;
 };
 
 Ran RunCli(const std::string& dir, const std::vector<std::string>& args);
 
 // A simulated module publishing its port as dir/name; its stderr (the trace
 // with --trace) in dir/name.err. Stopped with SIGTERM when it goes.
-class Sim {
+class Sim : public SimProcess {
  public:
-  Sim(const std::string& dir, const std::string& name, const std::vector<std::string>& args);
-  ~Sim();
-  Sim(const Sim&) = delete;
-  Sim& operator=(const Sim&) = delete;
-  const std::string& Port() const { return port_; }
-  bool Started() const { return !port_.empty(); }
-  // Stops it: its state file and trace are complete afterwards.
-  void Stop();
-  std::string Trace() const { return ReadWhole(err_); }
-  // The bytes it received, from its trace (--trace), all RX lines joined.
-  std::string Received() const;
-
- private:
-  pid_t pid_ = -1;
-  std::string port_, out_, err_;
+  Sim(const std::string& dir, const std::string& name, std::vector<std::string> args);
 };
-
-// The value of `key` in a simulator's state file, or "<missing>".
-std::string StateValue(const std::string& stateFile, const std::string& key);
 
 }  // namespace tw::test

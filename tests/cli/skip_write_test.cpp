@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "pick_item.h"
+#include "pty_pair.h"
 #include "cli/fields.h"
 #include "ui/virtual_clock.h"
 
@@ -17,24 +19,23 @@ namespace {
 
 struct Bench {
   explicit Bench(const std::string& model) {
-    app.ports = {pty.Path()};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     clock = std::make_unique<ui::VirtualClock>(app.form);
-    const auto& items = app.form.ComboBoxModelNo->Items();
-    app.form.ComboBoxModelNo->UserPick(int(std::find(items.begin(), items.end(), model) - items.begin()));
+    test::PickItem(*app.form.ComboBoxModelNo, model);
     app.form.ButtonOpenPort->UserClick();
   }
   // Answers what the module receives with `ack` and returns it.
   std::string Exchange(std::size_t want, const std::string& ack) {
-    std::string got = pty.Read(want, 5);
+    std::string got = pty.Receive(want, std::chrono::seconds(5));
     const std::size_t before = app.replies.size();
-    pty.Write(ack);
+    EXPECT_TRUE(pty.Send(ack));
     app.PumpUntil([&] { return app.replies.size() > before; });
     return got;
   }
 
   test::AppFixture app;
-  test::Pty pty;
+  test::PtyPair pty{test::kModulePort};
   std::unique_ptr<ui::VirtualClock> clock;
 };
 
@@ -61,7 +62,7 @@ TEST(SkipWriteEntry, PassedOverEntriesSendNothingAndWaitForNoTimeOut) {
   EXPECT_EQ(f.WriteStep, 19u);
   EXPECT_EQ(b.Exchange(10, "OK\r\n"), "AT+RESET\r\n");
   EXPECT_EQ(f.WriteStep, app::TForm1::kIdle);
-  EXPECT_EQ(b.pty.Read(1 << 20, 0.15), "");
+  EXPECT_EQ(b.pty.Receive(1 << 20, std::chrono::milliseconds(150)), "");
 }
 
 TEST(SkipWriteEntry, TrailingPassedOverEntriesEndTheSequenceAtOnce) {

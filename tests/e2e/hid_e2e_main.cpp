@@ -12,12 +12,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   tw::test::PrivateRuntimeDir runtime;
-  if (!runtime.Ok()) return 2;
-  if (!tw::testing::Xvfb::Available()) {
+  if (!tw::test::Xvfb::Available()) {
     fprintf(stderr, "Xvfb is not installed (scripts/deps.sh installs it)\n");
     return 2;
   }
-  tw::testing::Xvfb server;
+  tw::test::Xvfb server;
   if (server.Name().empty()) {
     fprintf(stderr, "Xvfb did not start\n");
     return 2;

@@ -38,7 +38,7 @@ constexpr int kXMapNotify = MapNotify;
 namespace tw::platform {
 namespace {
 
-using tw::testing::Xvfb;
+using tw::test::Xvfb;
 using Type = InputEvent::Type;
 
 // Long enough for a loaded machine; events that take longer are lost, not late.

@@ -24,6 +24,7 @@
 #include "platform/uucp_lock.h"
 #include "port_test_kit.h"
 #include "pty_pair.h"
+#include "temp_dir.h"
 
 namespace tw::platform {
 namespace {
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 using tw::test::HoldingProcess;
 using tw::test::kNobody;
 using tw::test::RunInChild;
-using tw::testing::PtyPair;
-using tw::testing::TempDir;
+using tw::test::PtyPair;
+using tw::test::TempDir;
 using Cause = OpenFailure::Cause;
 
 bool Root() { return ::geteuid() == 0; }
@@ -162,9 +163,9 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
       {"in use by a program whose lock file names it", false,
        [](PtyPair& pty, const TempDir& locks) {
          Scenario s {pty.path()};
-         s.lockDirs = {locks.path.string()};
+         s.lockDirs = {locks.Path()};
          s.holder = Holder("tw-locker", std::nullopt, [] { return true; });
-         std::ofstream(locks.path / UucpLockName(pty.path())) << "     " << s.holder->Pid() << " tw-locker\n";
+         std::ofstream(locks / UucpLockName(pty.path())) << "     " << s.holder->Pid() << " tw-locker\n";
          s.expected = Expect(Cause::kInUse, EBUSY);
          s.expected.holderPid = s.holder->Pid();
          s.expected.holder = "tw-locker";
@@ -172,7 +173,7 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
        }},
       {"vanished: unplugged, and its node went with it", false,
        [](PtyPair& pty, const TempDir& dir) {
-         const fs::path node = dir.path / "ttyUSB0";
+         const fs::path node = dir / "ttyUSB0";
          fs::create_symlink(pty.path(), node);
          pty.Unplug();
          fs::remove(node);
@@ -182,15 +183,15 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
        }},
       {"vanished: a link to a device that is gone", false,
        [](PtyPair&, const TempDir& dir) {
-         const fs::path link = dir.path / "ttyV0";
-         fs::create_symlink(dir.path / "pts-gone", link);
+         const fs::path link = dir / "ttyV0";
+         fs::create_symlink(dir / "pts-gone", link);
          Scenario s {link.string()};
          s.expected = Expect(Cause::kVanished, ENOENT);
          return s;
        }},
       {"vanished: a device node whose driver is gone", false,
        [](PtyPair&, const TempDir& dir) {
-         const fs::path node = dir.path / "ttyACM0";
+         const fs::path node = dir / "ttyACM0";
          if (Root()) {
            // A major far above any the kernel hands out, so no driver answers it.
            EXPECT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(4000, 0)), 0);
@@ -210,7 +211,7 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
        }},
       {"not a port: a plain file", false,
        [](PtyPair&, const TempDir& dir) {
-         const fs::path file = dir.path / "ttyFile";
+         const fs::path file = dir / "ttyFile";
          std::ofstream(file) << "no device";
          Scenario s {file.string()};
          s.expected = Expect(Cause::kNotAPort, 0);

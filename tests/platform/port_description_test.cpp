@@ -16,7 +16,7 @@ namespace tw::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using tw::testing::PtyPair;
+using tw::test::PtyPair;
 
 // A machine in miniature: /sys/devices and /sys/class/tty, udev's database,
 // /dev and the simulators' directory, all under one scratch directory.

@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "port_test_kit.h"
 #include "pty_pair.h"
+#include "temp_dir.h"
 
 namespace tw::platform {
 namespace {
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 using tw::test::HoldingProcess;
 using tw::test::kNobody;
 using tw::test::RunInChild;
-using tw::testing::PtyPair;
-using tw::testing::TempDir;
+using tw::test::PtyPair;
+using tw::test::TempDir;
 
 bool Root() { return ::geteuid() == 0; }
 
@@ -35,7 +36,7 @@ bool Root() { return ::geteuid() == 0; }
 // a process gone before its descriptors are read, one we may not look into.
 struct FakeProc {
   TempDir dir;
-  fs::path Pid(int pid) const { return dir.path / std::to_string(pid); }
+  fs::path Pid(int pid) const { return dir / std::to_string(pid); }
   void Process(int pid, const char* comm, const std::vector<std::string>& fds) const {
     fs::create_directories(Pid(pid) / "fd");
     fs::create_directories(Pid(pid) / "fdinfo");
@@ -46,7 +47,7 @@ struct FakeProc {
   void FdInfo(int pid, int fd, const std::string& text) const {
     std::ofstream(Pid(pid) / "fdinfo" / std::to_string(fd)) << text;
   }
-  void Locks(const std::string& text) const { std::ofstream(dir.path / "locks") << text; }
+  void Locks(const std::string& text) const { std::ofstream(dir / "locks") << text; }
 };
 
 std::string LockLine(int id, const char* kind, int pid, const std::string& device) {
@@ -62,24 +63,24 @@ TEST(PortHolder, IsFoundAmongTheProcessesWhateverElseProcHolds) {
   PtyPair pty, other;
   const std::string index = pty.path().substr(pty.path().rfind('/') + 1);
   FakeProc proc;
-  fs::create_directory_symlink(proc.Pid(::getpid()), proc.dir.path / "self");
-  fs::create_directories(proc.dir.path / "sys/fs");
-  std::ofstream(proc.dir.path / "uptime") << "1.0 1.0\n";
+  fs::create_directory_symlink(proc.Pid(::getpid()), proc.dir / "self");
+  fs::create_directories(proc.dir / "sys/fs");
+  std::ofstream(proc.dir / "uptime") << "1.0 1.0\n";
   proc.Process(1, "init", {"/dev/null", "socket:[1234]"});
   fs::create_directories(proc.Pid(7));  // exited: no fd directory any more
   fs::create_directories(proc.Pid(8));
   std::ofstream(proc.Pid(8) / "fd") << "";  // a descriptor list that cannot be read
   proc.Process(int(::getpid()), "platform_tests", {pty.path()});
-  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.path)->program, "platform_tests") << "only we hold it";
+  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.Path())->program, "platform_tests") << "only we hold it";
 
   // socat made the terminal: it keeps the master and its own end open.
   proc.Process(30, "socat", {"/dev/ptmx", pty.path(), "/dev/ptmx"});
   proc.FdInfo(30, 0, "pos:\t0\nflags:\t02100002\nmnt_id:\t23\nino:\t89\ntty-index:\t" + index + "\n");
   proc.FdInfo(30, 2, "pos:\t0\ntty-index:\t999999\n");
-  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.path)->program, "socat") << "another process before this one";
+  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.Path())->program, "socat") << "another process before this one";
 
   proc.Process(4242, "minicom", {"/dev/null", "/dev/tty1", pty.path() + " (deleted)", pty.path()});
-  auto holder = FindPortHolder(pty.path(), proc.dir.path);
+  auto holder = FindPortHolder(pty.path(), proc.dir.Path());
   ASSERT_TRUE(holder.has_value());
   EXPECT_EQ(holder->pid, 4242) << "the program using the terminal before the one that made it";
   EXPECT_EQ(holder->program, "minicom");
@@ -89,21 +90,21 @@ TEST(PortHolder, IsFoundAmongTheProcessesWhateverElseProcHolds) {
   proc.Process(6000, "cu", {pty.path()});
   proc.Locks(LockLine(1, "POSIX", 4242, pty.path()) + LockLine(2, "FLOCK", 4242, other.path()) +
              "3: -> " + LockLine(3, "FLOCK", 5000, pty.path()).substr(3) + LockLine(4, "FLOCK", 6000, pty.path()));
-  holder = FindPortHolder(pty.path(), proc.dir.path);
+  holder = FindPortHolder(pty.path(), proc.dir.Path());
   ASSERT_TRUE(holder.has_value());
   EXPECT_EQ(holder->pid, 6000) << "the one with an flock on it, whatever its place";
   EXPECT_EQ(holder->program, "cu");
 
   // A link to the device (a by-id name, a simulator's port) finds the same.
-  const fs::path link = proc.dir.path / "ttyLink";
+  const fs::path link = proc.dir / "ttyLink";
   fs::create_symlink(pty.path(), link);
-  EXPECT_EQ(FindPortHolder(link, proc.dir.path)->pid, 6000);
+  EXPECT_EQ(FindPortHolder(link, proc.dir.Path())->pid, 6000);
 
   // Another port object in this process holding the flock is the holder too.
   proc.Locks(LockLine(1, "FLOCK", int(::getpid()), pty.path()));
-  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.path)->pid, int(::getpid()));
+  EXPECT_EQ(FindPortHolder(pty.path(), proc.dir.Path())->pid, int(::getpid()));
 
-  EXPECT_FALSE(FindPortHolder("/dev/pts/999999", proc.dir.path).has_value());
+  EXPECT_FALSE(FindPortHolder("/dev/pts/999999", proc.dir.Path()).has_value());
   EXPECT_FALSE(FindPortHolder(pty.path(), "/nonexistent/proc").has_value());
 }
 

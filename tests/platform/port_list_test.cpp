@@ -22,8 +22,8 @@ namespace tw::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using tw::testing::PtyPair;
-using tw::testing::WaitFor;
+using tw::test::PtyPair;
+using tw::test::WaitFor;
 
 struct FakeRoots {
   fs::path top, sys, dev, virt;

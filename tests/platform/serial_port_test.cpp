@@ -14,14 +14,15 @@
 
 #include "port_test_kit.h"
 #include "pty_pair.h"
+#include "temp_dir.h"
 
 namespace tw::platform {
 namespace {
 
-using tw::testing::OpenInChild;
-using tw::testing::PtyPair;
-using tw::testing::TempDir;
-using tw::testing::WaitFor;
+using tw::test::OpenInChild;
+using tw::test::PtyPair;
+using tw::test::TempDir;
+using tw::test::WaitFor;
 
 std::string AllByteValues() {
   std::string s;
@@ -101,7 +102,7 @@ TEST(SerialPortOnPty, ConfigureMakesARawEightNOneLineAtEveryRate) {
 TEST(SerialPortOnPty, OpenIsExclusiveUntilClosed) {
   PtyPair pty;
   TempDir dir;
-  const std::string alias = (dir.path / "ttyAlias0").string();
+  const std::string alias = (dir / "ttyAlias0").string();
   ASSERT_EQ(::symlink(pty.path().c_str(), alias.c_str()), 0);
   const bool root = ::geteuid() == 0;
   if (root) ::chmod(pty.path().c_str(), 0666);
@@ -133,9 +134,9 @@ TEST(SerialPortOnPty, OpenIsExclusiveUntilClosed) {
 
 TEST(SerialPortOnPty, OpenRefusesWhatIsNoPort) {
   TempDir dir;
-  const std::string file = (dir.path / "ttyFile").string();
+  const std::string file = (dir / "ttyFile").string();
   std::ofstream(file) << "not a device";
-  for (const std::string& path : {std::string(), std::string("/nonexistent/ttyS0"), dir.path.string(), file}) {
+  for (const std::string& path : {std::string(), std::string("/nonexistent/ttyS0"), dir.Path(), file}) {
     SCOPED_TRACE(path);
     SerialPort port;
     EXPECT_FALSE(port.Open(path));
@@ -231,7 +232,7 @@ TEST(SerialPortOnPty, WriteWaitsForRoomButGivesUpOnAStalledLine) {
 
 TEST(SerialPortOnFifo, DiscardDropsWaitingBytesOfANonTerminal) {
   TempDir dir;
-  const std::string fifo = (dir.path / "fifo").string();
+  const std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   SerialPort port;
   ASSERT_TRUE(port.Open(fifo));

@@ -19,14 +19,15 @@
 #include "platform/uucp_lock.h"
 #include "port_test_kit.h"
 #include "pty_pair.h"
+#include "temp_dir.h"
 
 namespace tw::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tw::testing::PtyPair;
-using tw::testing::TempDir;
+using tw::test::PtyPair;
+using tw::test::TempDir;
 
 constexpr const char* kMinicom = "/usr/bin/minicom";
 const fs::path kLockDir = "/var/lock";
@@ -133,7 +134,7 @@ TEST_F(UucpInterop, ALockOfARunningTerminalProgramKeepsUsOut) {
   // exclusive flag).
   {
     TempDir elsewhere;
-    SerialPort unaware(std::vector<std::string>{elsewhere.path.string()});
+    SerialPort unaware(std::vector<std::string>{elsewhere.Path()});
     EXPECT_TRUE(unaware.Open(shared.pty.path()));
   }
 
@@ -171,7 +172,7 @@ TEST_F(UucpInterop, OurLockKeepsATerminalProgramOut) {
 TEST_F(UucpInterop, ThroughALinkEachKeepsTheOtherOut) {
   SharedPty shared;
   TempDir dir;
-  const fs::path link = dir.path / ("ttyTw" + std::to_string(::getpid()));
+  const fs::path link = dir / ("ttyTw" + std::to_string(::getpid()));
   fs::create_symlink(shared.pty.path(), link);
   struct LinkLock {
     fs::path path;
@@ -188,13 +189,13 @@ TEST_F(UucpInterop, ThroughALinkEachKeepsTheOtherOut) {
         << "minicom did not start: " << term.Output();
     ASSERT_EQ(std::stoi(ReadFile(linkLock.path)), term.Pid()) << "minicom's lock, under the link's name";
     ASSERT_FALSE(fs::exists(shared.lock));
-    SerialPort port(DefaultLockDirectories(), dir.path.string());
+    SerialPort port(DefaultLockDirectories(), dir.Path());
     EXPECT_FALSE(port.Open(link.string()));
     EXPECT_EQ(port.LastOpenFailure().holderPid, term.Pid());
   }
 
   // The temporary directory stands in for /dev, where such links live.
-  SerialPort port(DefaultLockDirectories(), dir.path.string());
+  SerialPort port(DefaultLockDirectories(), dir.Path());
   ASSERT_TRUE(port.Open(link.string())) << "minicom's lock, left by its kill, is stale";
   {
     Minicom term(link.string());

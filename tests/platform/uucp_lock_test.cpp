@@ -16,13 +16,14 @@
 #include "platform/serial_port.h"
 #include "port_test_kit.h"
 #include "pty_pair.h"
+#include "temp_dir.h"
 
 namespace tw::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using tw::testing::PtyPair;
-using tw::testing::TempDir;
+using tw::test::PtyPair;
+using tw::test::TempDir;
 
 // A process that lives until the test is done with it.
 struct LiveProcess {
@@ -76,7 +77,7 @@ std::string PtsLockName(const PtyPair& pty) {
 
 // As nobody when we are root (who may write anywhere).
 bool OpenInChildAsNobody(const std::string& path, const fs::path& dir) {
-  return tw::testing::OpenInChild(path, ::geteuid() == 0 ? std::optional<int>(65534) : std::nullopt,
+  return tw::test::OpenInChild(path, ::geteuid() == 0 ? std::optional<int>(65534) : std::nullopt,
                                   std::vector<std::string>{dir.string()});
 }
 
@@ -84,7 +85,7 @@ bool OpenInChildAsNobody(const std::string& path, const fs::path& dir) {
 TEST(UucpLockName, IsTheDeviceNameThatOtherToolsLock) {
   PtyPair pty;
   TempDir dir;
-  const fs::path alias = dir.path / "ttySim0", byId = dir.path / "usb-Module_1234-if00";
+  const fs::path alias = dir / "ttySim0", byId = dir / "usb-Module_1234-if00";
   fs::create_symlink(pty.path(), alias);
   fs::create_symlink(alias.filename(), byId);  // relative, and a link to a link
   const struct {
@@ -105,11 +106,11 @@ TEST(UucpLockName, IsTheDeviceNameThatOtherToolsLock) {
 TEST(UucpLockName, APathThroughALinkAlsoGoesByTheLinksName) {
   PtyPair pty;
   TempDir dev, elsewhere;
-  const fs::path alias = dev.path / "ttyV0", byId = dev.path / "serial" / "by-id" / "usb-Module_1234-if00";
+  const fs::path alias = dev / "ttyV0", byId = dev / "serial" / "by-id" / "usb-Module_1234-if00";
   fs::create_symlink(pty.path(), alias);
   fs::create_directories(byId.parent_path());
   fs::create_symlink("../../ttyV0", byId);  // relative, and a link to a link
-  const fs::path outside = elsewhere.path / "port";
+  const fs::path outside = elsewhere / "port";
   fs::create_symlink(pty.path(), outside);
   const struct {
     std::string path;
@@ -118,12 +119,12 @@ TEST(UucpLockName, APathThroughALinkAlsoGoesByTheLinksName) {
       {pty.path(), {PtsLockName(pty)}},
       {alias.string(), {PtsLockName(pty), "LCK..ttyV0"}},
       {byId.string(), {PtsLockName(pty), "LCK..usb-Module_1234-if00"}},
-      {(dev.path / "serial" / ".." / "ttyV0").string(), {PtsLockName(pty), "LCK..ttyV0"}},
+      {(dev / "serial" / ".." / "ttyV0").string(), {PtsLockName(pty), "LCK..ttyV0"}},
       // Every test's simulator may publish a "port" of its own.
       {outside.string(), {PtsLockName(pty)}},
       {"/dev/ttyUSB0", {"LCK..ttyUSB0"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(UucpLockNames(c.path, dev.path.string()), c.names) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(UucpLockNames(c.path, dev.Path()), c.names) << c.path;
 }
 
 TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
@@ -155,10 +156,10 @@ TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
     SCOPED_TRACE(c.what);
     PtyPair pty;
     TempDir dirs[2];
-    const fs::path placed = dirs[c.dir].path / PtsLockName(pty), ours = dirs[0].path / PtsLockName(pty);
+    const fs::path placed = dirs[c.dir] / PtsLockName(pty), ours = dirs[0] / PtsLockName(pty);
     if (c.text) WriteFile(placed, *c.text);
 
-    SerialPort port(std::vector<std::string> {dirs[0].path.string(), dirs[1].path.string()});
+    SerialPort port(std::vector<std::string> {dirs[0].Path(), dirs[1].Path()});
     EXPECT_EQ(port.Open(pty.path()), c.opens);
     EXPECT_EQ(port.IsOpen(), c.opens);
     if (c.opens) {
@@ -168,7 +169,7 @@ TEST(UucpLockOnPty, LiveLockRefusesTheOpenAnyOtherIsReplaced) {
     } else {
       EXPECT_EQ(ReadFile(placed), c.text) << "the holder's lock was touched";
     }
-    EXPECT_EQ(EntryCount(dirs[0].path) + EntryCount(dirs[1].path), c.opens ? 0u : 1u) << "stray files";
+    EXPECT_EQ(EntryCount(dirs[0].Path()) + EntryCount(dirs[1].Path()), c.opens ? 0u : 1u) << "stray files";
   }
 }
 
@@ -194,24 +195,24 @@ TEST(UucpLockOnPty, ThroughALinkBothNamesCountAndBothAreHeld) {
     SCOPED_TRACE(c.what);
     PtyPair pty;
     TempDir dir;
-    const fs::path link = dir.path / "ttyV0";
+    const fs::path link = dir / "ttyV0";
     fs::create_symlink(pty.path(), link);
     TempDir locks;
-    const fs::path byLink = locks.path / "LCK..ttyV0", byDevice = locks.path / PtsLockName(pty);
+    const fs::path byLink = locks / "LCK..ttyV0", byDevice = locks / PtsLockName(pty);
     const fs::path placed = c.underLinkName ? byLink : byDevice;
     WriteFile(placed, LockText(c.holder));
 
-    SerialPort port(std::vector<std::string> {locks.path.string()}, dir.path.string());
+    SerialPort port(std::vector<std::string> {locks.Path()}, dir.Path());
     EXPECT_EQ(port.Open(link.string()), c.opens);
     if (c.opens) {
       EXPECT_EQ(ReadFile(byLink), LockText(::getpid()));
       EXPECT_EQ(ReadFile(byDevice), LockText(::getpid()));
       port.Close();
-      EXPECT_EQ(EntryCount(locks.path), 0u) << "left behind by Close";
+      EXPECT_EQ(EntryCount(locks.Path()), 0u) << "left behind by Close";
     } else {
       EXPECT_EQ(port.LastOpenFailure().holderPid, c.holder);
       EXPECT_EQ(ReadFile(placed), LockText(c.holder)) << "the holder's lock was touched";
-      EXPECT_EQ(EntryCount(locks.path), 1u) << "a refused open left a lock of its own";
+      EXPECT_EQ(EntryCount(locks.Path()), 1u) << "a refused open left a lock of its own";
     }
   }
 }
@@ -219,9 +220,9 @@ TEST(UucpLockOnPty, ThroughALinkBothNamesCountAndBothAreHeld) {
 TEST(UucpLockOnPty, HeldUntilCloseThroughFailedOpensAndALink) {
   PtyPair pty;
   TempDir dir;
-  const fs::path alias = dir.path / "ttySim0", lock = dir.path / PtsLockName(pty);
+  const fs::path alias = dir / "ttySim0", lock = dir / PtsLockName(pty);
   fs::create_symlink(pty.path(), alias);
-  const std::vector<std::string> dirs = {dir.path.string()};
+  const std::vector<std::string> dirs = {dir.Path()};
 
   SerialPort first(dirs), second(dirs);
   ASSERT_TRUE(first.Open(alias.string()));
@@ -248,14 +249,14 @@ TEST(UucpLockOnPty, UnwritableDirectoryStillOpensButHonoursLocks) {
   if (::geteuid() == 0) {
     ASSERT_EQ(::chmod(pty.path().c_str(), 0666), 0);
   }
-  ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
-  EXPECT_TRUE(OpenInChildAsNobody(pty.path(), dir.path)) << "no lock to take is no reason to refuse";
-  EXPECT_EQ(EntryCount(dir.path), 0u);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  EXPECT_TRUE(OpenInChildAsNobody(pty.path(), dir.Path())) << "no lock to take is no reason to refuse";
+  EXPECT_EQ(EntryCount(dir.Path()), 0u);
 
-  ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
-  WriteFile(dir.path / PtsLockName(pty), LockText(live.pid));
-  ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
-  EXPECT_FALSE(OpenInChildAsNobody(pty.path(), dir.path)) << "a live lock counts where none can be taken";
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  WriteFile(dir / PtsLockName(pty), LockText(live.pid));
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  EXPECT_FALSE(OpenInChildAsNobody(pty.path(), dir.Path())) << "a live lock counts where none can be taken";
 }
 
 // Another program takes the link's name between our look and our take: we

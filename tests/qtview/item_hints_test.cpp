@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "child_process.h"
 #include "qtview/item_hints.h"
 #include "qtview/main_window.h"
@@ -90,14 +91,14 @@ TEST(ItemHints, TheListShowsEachPortsHintBesideItsPathAndTheBoxThePathAlone) {
 // ports, and a click on Open with a port another program holds brings the
 // box that names that program.
 TEST(ItemHints, TheRealFormDescribesItsPortsAndSaysWhyOneDidNotOpen) {
-  test::Pty pty;
+  test::PtyPair pty{test::kModulePort};
   test::HoldingProcess holder("tw-holder", std::nullopt, [&] {
-    return (new platform::SerialPort(std::vector<std::string> {}))->Open(pty.Path());
+    return (new platform::SerialPort(std::vector<std::string> {}))->Open(pty.path());
   });
   ASSERT_TRUE(holder.Holds());
 
   test::AppFixture app;
-  app.ports = {pty.Path()};
+  app.ports = {pty.path()};
   MainWindow window(app.form);
   InstallMessageBoxes(app.form, &window);
   std::vector<std::tuple<BoxKind, QString, QString>> shown;
@@ -110,11 +111,11 @@ TEST(ItemHints, TheRealFormDescribesItsPortsAndSaysWhyOneDidNotOpen) {
   ASSERT_NE(ports, nullptr);
   ports->showPopup();  // the form refills the list as it drops down
   ASSERT_EQ(ports->count(), 1);
-  EXPECT_EQ(ports->itemText(0), QString::fromStdString(pty.Path()));
+  EXPECT_EQ(ports->itemText(0), QString::fromStdString(pty.path()));
   EXPECT_EQ(ports->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("virtual (pseudo-terminal)"));
   ports->hidePopup();
   emit ports->activated(0);
-  EXPECT_EQ(app.form.ComboBoxUartPort->Text(), pty.Path());
+  EXPECT_EQ(app.form.ComboBoxUartPort->Text(), pty.path());
 
   auto* open = window.findChild<QPushButton*>(QStringLiteral("ButtonOpenPort"));
   ASSERT_NE(open, nullptr);
@@ -123,7 +124,7 @@ TEST(ItemHints, TheRealFormDescribesItsPortsAndSaysWhyOneDidNotOpen) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(std::get<0>(shown[0]), BoxKind::Message);
   EXPECT_EQ(std::get<1>(shown[0]), QStringLiteral("Tarnwick"));
-  EXPECT_EQ(std::get<2>(shown[0]), QString::fromStdString(pty.Path() + " is in use by tw-holder (PID " +
+  EXPECT_EQ(std::get<2>(shown[0]), QString::fromStdString(pty.path() + " is in use by tw-holder (PID " +
                                                           std::to_string(holder.Pid()) +
                                                           ").\nClose that program, then try again."));
   EXPECT_EQ(open->text(), QStringLiteral("Open"));

@@ -23,91 +23,22 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "sim_process.h"
+#include "temp_dir.h"
+#include "wait_for.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tw::test::ReadWhole;
+using tw::test::SimProcess;
+using tw::test::TempDir;
+using tw::test::WaitFor;
 
 // Generous: the machine running the tests may be busy.
 constexpr auto kDeadline = std::chrono::seconds(15);
-
-fs::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-process-XXXXXX").string();
-  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
-
-class SimProcess {
- public:
-  SimProcess() = default;
-  SimProcess(const SimProcess&) = delete;
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  // Starts the simulator and returns the link it prints, empty on failure.
-  // `errors`: a file for its stderr instead of the test's own.
-  std::string Start(const std::vector<std::string>& args,
-                    const std::optional<fs::path>& runtimeDir = std::nullopt,
-                    const std::optional<fs::path>& errors = std::nullopt) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(pipeFds[1], STDOUT_FILENO);
-      close(pipeFds[0]);
-      close(pipeFds[1]);
-      if (errors) {
-        int fd = open(errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-      }
-      if (runtimeDir) setenv("XDG_RUNTIME_DIR", runtimeDir->c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(TW_SIM_EXE)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(TW_SIM_EXE, argv.data());
-      _exit(127);
-    }
-    close(pipeFds[1]);
-    out_ = pipeFds[0];
-    // The first line of stdout names the port.
-    std::string line;
-    auto end = Clock::now() + kDeadline;
-    while (line.find('\n') == std::string::npos && Clock::now() < end) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[256];
-      ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!line.starts_with("PORT ") || line.find('\n') == std::string::npos) return {};
-    return line.substr(5, line.find('\n') - 5);
-  }
-
-  // SIGTERM, then the exit status (-1 if it did not end in time).
-  int Stop() {
-    kill(pid_, SIGTERM);
-    auto end = Clock::now() + kDeadline;
-    int status = 0;
-    while (Clock::now() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
 
 // Opens the port the way the application does: exclusive, locked, raw.
 int OpenPort(const std::string& path) {
@@ -150,25 +81,14 @@ int ExclusiveFlag(const std::string& path) {
 
 // An unprivileged client can reopen the port only once this holds.
 bool ExclusiveFlagClears(const std::string& path) {
-  auto end = Clock::now() + kDeadline;
-  while (Clock::now() < end) {
-    if (ExclusiveFlag(path) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return WaitFor([&] { return ExclusiveFlag(path) == 0; }, kDeadline, std::chrono::milliseconds(10));
 }
 
 bool FileComesToContain(const std::string& path, std::string_view text) {
-  auto end = Clock::now() + kDeadline;
   std::string content;
-  while (Clock::now() < end) {
-    std::ifstream in(path);
-    std::stringstream read;
-    read << in.rdbuf();
-    content = read.str();
-    if (content.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (WaitFor([&] { return (content = ReadWhole(path)).find(text) != std::string::npos; }, kDeadline,
+              std::chrono::milliseconds(10)))
+    return true;
   ADD_FAILURE() << path << " holds:\n" << content;
   return false;
 }
@@ -186,17 +106,16 @@ void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
 
 class SimProcessExchange : public testing::TestWithParam<ProcessCase> {
  protected:
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_ = MakeTempDir();
+  TempDir dir_;
 };
 
 TEST_P(SimProcessExchange, AnswersOnItsLinkAcrossReopensAndRemovesItOnSigterm) {
   const ProcessCase& c = GetParam();
   std::string link = (dir_ / "port").string();
-  SimProcess sim;
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"--link", link});
-  ASSERT_EQ(sim.Start(args), link);
+  SimProcess sim(TW_SIM_EXE, args, dir_.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   ASSERT_EQ(fs::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
 
   // The application reopens the port for every command.
@@ -231,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimProcessLinks, SecondSimOfAModelGetsTheNextName) {
-  fs::path runtime = MakeTempDir();
+  TempDir runtime;
   fs::path ports = runtime / "tarnwick" / "ports";
-  SimProcess first, second;
-  ASSERT_EQ(first.Start({"--model", "VX-60"}, runtime), (ports / "sim-VX-60").string());
-  ASSERT_EQ(second.Start({"--model", "VX-60"}, runtime), (ports / "sim-VX-60-2").string());
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.Path()};
+  SimProcess first(TW_SIM_EXE, {"--model", "VX-60"}, runtime.Path(), "first", env);
+  ASSERT_EQ(first.Port(), (ports / "sim-VX-60").string()) << first.Failure();
+  SimProcess second(TW_SIM_EXE, {"--model", "VX-60"}, runtime.Path(), "second", env);
+  ASSERT_EQ(second.Port(), (ports / "sim-VX-60-2").string()) << second.Failure();
   EXPECT_NE(fs::read_symlink(ports / "sim-VX-60"), fs::read_symlink(ports / "sim-VX-60-2"));
 
   EXPECT_EQ(first.Stop(), 0);
@@ -243,16 +164,15 @@ TEST(SimProcessLinks, SecondSimOfAModelGetsTheNextName) {
   EXPECT_TRUE(Exists(ports / "sim-VX-60-2"));
   EXPECT_EQ(second.Stop(), 0);
   EXPECT_FALSE(Exists(ports / "sim-VX-60-2"));
-  fs::remove_all(runtime);
 }
 
 TEST(SimProcessState, SettingsWrittenOverThePortSurviveARestart) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
   std::string state = (dir / "module.state").string();
   {
-    SimProcess sim;
-    ASSERT_EQ(sim.Start({"--model", "VX-15", "--state", state, "--link", link}), link);
+    SimProcess sim(TW_SIM_EXE, {"--model", "VX-15", "--state", state, "--link", link}, dir.Path());
+    ASSERT_EQ(sim.Port(), link) << sim.Failure();
     int fd = OpenPort(link);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Exchange(fd, "AT+NAME=Bench 4\r\nAT+MBIND2=0011,22,334455\r\n", 8),
@@ -263,15 +183,14 @@ TEST(SimProcessState, SettingsWrittenOverThePortSurviveARestart) {
     EXPECT_EQ(sim.Stop(), 0);
   }
 
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "VX-15", "--state", state, "--link", link}), link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "VX-15", "--state", state, "--link", link}, dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   std::string expected = "+NAME:Bench 4\r\nOK\r\n+MBIND2:0011:22:334455\r\nOK\r\n";
   EXPECT_EQ(Exchange(fd, "AT+NAME?\r\nAT+MBIND2?\r\n", expected.size()), expected);
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
-  fs::remove_all(dir);
 }
 
 struct TraceLine {
@@ -300,13 +219,11 @@ std::vector<TraceLine> ReadTrace(const fs::path& path) {
 }
 
 TEST(SimProcessTrace, ShowsEachReadAndEachWriteOfALateChunkedAnswer) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "QM-31D", "--trace", "--latency", "40", "--chunk", "3",
-                       "--link", link},
-                      std::nullopt, dir / "stderr"),
-            link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "QM-31D", "--trace", "--latency", "40", "--chunk", "3", "--link", link},
+                 dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   const std::string answer = "+NAME:QM-31D\r\nOK\r\n";
@@ -316,7 +233,7 @@ TEST(SimProcessTrace, ShowsEachReadAndEachWriteOfALateChunkedAnswer) {
 
   std::string received, sent;
   long lastRx = -1, firstTx = -1;
-  for (const TraceLine& t : ReadTrace(dir / "stderr")) {
+  for (const TraceLine& t : ReadTrace(sim.ErrPath())) {
     if (t.direction == "RX") {
       received += t.bytes;
       lastRx = t.ms;
@@ -332,25 +249,23 @@ TEST(SimProcessTrace, ShowsEachReadAndEachWriteOfALateChunkedAnswer) {
   long waited = firstTx - lastRx;
   if (waited < 0) waited += 24L * 3600 * 1000;  // midnight passed
   EXPECT_GE(waited, 39) << "RX at " << lastRx << ", first TX at " << firstTx;
-  fs::remove_all(dir);
 }
 
 TEST(SimProcessTrace, HidFrameShowsDecodedAndDrawsNoAnswer) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "VX-60", "--trace", "--link", link}, std::nullopt, dir / "stderr"), link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "VX-60", "--trace", "--link", link}, dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   const std::string frame("\xCC\xAA\x0E\x01\x03\x01\x05\x00\xFD\xFF\x00\x00\xCC\xBB", 14);
   ASSERT_EQ(write(fd, frame.data(), frame.size()), 14);
-  EXPECT_TRUE(FileComesToContain(dir / "stderr", " -- HID mouse buttons=01 x=5 y=-3 wheel=0\n"));
+  EXPECT_TRUE(FileComesToContain(sim.ErrPath(), " -- HID mouse buttons=01 x=5 y=-3 wheel=0\n"));
   // Anything the frame had drawn would come before this answer.
   const std::string answer = "+NAME:VX-60\r\nOK\r\n";
   EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
-  fs::remove_all(dir);
 }
 
 // Sets the line rate as a client does; the pty carries no rate, but the
@@ -365,17 +280,15 @@ bool SetRate(int fd, speed_t speed) {
 }
 
 TEST(SimProcessRate, HearsOnlyAClientAtItsRate) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "QM-31D", "--baud", "115200", "--trace", "--link", link}, std::nullopt,
-                      dir / "stderr"),
-            link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "QM-31D", "--baud", "115200", "--trace", "--link", link}, dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SetRate(fd, B9600));
   ASSERT_EQ(write(fd, "AT+NAME?\r\n", 10), 10);
-  EXPECT_TRUE(FileComesToContain(dir / "stderr", " -- ignored 10 bytes at 9600 Bd\n"));
+  EXPECT_TRUE(FileComesToContain(sim.ErrPath(), " -- ignored 10 bytes at 9600 Bd\n"));
   char byte;
   EXPECT_EQ(read(fd, &byte, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
@@ -385,15 +298,14 @@ TEST(SimProcessRate, HearsOnlyAClientAtItsRate) {
   EXPECT_EQ(Exchange(fd, "AT+NAME?\r\n", answer.size()), answer);
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
-  fs::remove_all(dir);
 }
 
 TEST(SimProcessRefuse, RefusesEverySetAndKeepsItsSettings) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
   std::string state = (dir / "module.state").string();
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "VX-15", "--refuse", "--state", state, "--link", link}), link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "VX-15", "--refuse", "--state", state, "--link", link}, dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   const std::string answer = "ERROR\r\nERROR\r\n+NAME:VX-15\r\nOK\r\n";
@@ -401,31 +313,27 @@ TEST(SimProcessRefuse, RefusesEverySetAndKeepsItsSettings) {
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
   EXPECT_TRUE(FileComesToContain(state, "\nname=VX-15\n"));
-  fs::remove_all(dir);
 }
 
 TEST(SimProcessTrace, SilentModuleHearsButNeverAnswers) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   std::string link = (dir / "port").string();
-  SimProcess sim;
-  ASSERT_EQ(sim.Start({"--model", "QM-31", "--silent", "--trace", "--link", link}, std::nullopt,
-                      dir / "stderr"),
-            link);
+  SimProcess sim(TW_SIM_EXE, {"--model", "QM-31", "--silent", "--trace", "--link", link}, dir.Path());
+  ASSERT_EQ(sim.Port(), link) << sim.Failure();
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   // The simulator handles one read completely before it traces the next, so
   // once the second command shows, an answer to the first would be out too.
   ASSERT_EQ(write(fd, "AT+NAME?\r\n", 10), 10);
-  EXPECT_TRUE(FileComesToContain(dir / "stderr", " RX 41 54 2B 4E 41 4D 45 3F 0D 0A\n"));
+  EXPECT_TRUE(FileComesToContain(sim.ErrPath(), " RX 41 54 2B 4E 41 4D 45 3F 0D 0A\n"));
   ASSERT_EQ(write(fd, "AT\r\n", 4), 4);
-  EXPECT_TRUE(FileComesToContain(dir / "stderr", " RX 41 54 0D 0A\n"));
+  EXPECT_TRUE(FileComesToContain(sim.ErrPath(), " RX 41 54 0D 0A\n"));
   char byte;
   EXPECT_EQ(read(fd, &byte, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
   close(fd);
   EXPECT_EQ(sim.Stop(), 0);
-  for (const TraceLine& t : ReadTrace(dir / "stderr")) EXPECT_EQ(t.direction, "RX");
-  fs::remove_all(dir);
+  for (const TraceLine& t : ReadTrace(sim.ErrPath())) EXPECT_EQ(t.direction, "RX");
 }
 
 }  // namespace

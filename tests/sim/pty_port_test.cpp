@@ -18,16 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace tw::sim {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-links-XXXXXX").string();
-  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
+using tw::test::TempDir;
 
 std::string LinkTarget(const fs::path& link) {
   std::error_code ec;
@@ -46,8 +44,7 @@ struct NameCase {
 
 class SimLinkName : public testing::TestWithParam<NameCase> {
  protected:
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_ = MakeTempDir();
+  TempDir dir_;
 };
 
 TEST_P(SimLinkName, TakesTheFirstFreeOrStaleName) {
@@ -60,7 +57,7 @@ TEST_P(SimLinkName, TakesTheFirstFreeOrStaleName) {
   }
   const std::string target = "/dev/zero";  // stands in for the pty slave
   std::string error;
-  std::string link = PublishLink(dir_, "sim-QM-31D", target, error);
+  std::string link = PublishLink(dir_.Path(), "sim-QM-31D", target, error);
   EXPECT_EQ(link, (dir_ / c.chosen).string()) << error;
   EXPECT_EQ(LinkTarget(link), target);
   // Whatever was there and is not stale stays as it was.
@@ -89,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimLink, IsRemovedOnlyWhileItIsStillOurs) {
-  fs::path dir = MakeTempDir();
+  TempDir dir;
   fs::path link = dir / "sim-VX-15";
   std::string error;
   ASSERT_EQ(PublishLinkAt(link, "/dev/zero", error), Publish::Done) << error;
@@ -98,7 +95,6 @@ TEST(SimLink, IsRemovedOnlyWhileItIsStillOurs) {
   EXPECT_EQ(LinkTarget(link), "/dev/zero");
   RemoveLink(link, "/dev/zero");
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
-  fs::remove_all(dir);
 }
 
 // ---- The directory of virtual ports -------------------------------------------
@@ -117,8 +113,8 @@ class SimRuntimeDir : public testing::Test {
 };
 
 TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
-  fs::path runtime = MakeTempDir();
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   std::string error;
   EXPECT_EQ(PortDirectory(error), (runtime / "tarnwick" / "ports").string()) << error;
   for (const fs::path& p : {runtime / "tarnwick", runtime / "tarnwick" / "ports"}) {
@@ -127,7 +123,6 @@ TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
     EXPECT_TRUE(S_ISDIR(st.st_mode)) << p;
     EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
   }
-  fs::remove_all(runtime);
 }
 
 // One test for every unusable runtime directory, in a temporary directory of
@@ -136,8 +131,8 @@ TEST_F(SimRuntimeDir, PortDirectoryIsPrivateDirectoryUnderIt) {
 TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTheTemporaryOneWithoutUsableRuntimeDir) {
   const char* savedTemp = getenv("TMPDIR");
   const std::optional<std::string> restoreTemp = savedTemp ? std::optional<std::string>(savedTemp) : std::nullopt;
-  const fs::path temp = MakeTempDir();
-  setenv("TMPDIR", temp.c_str(), 1);
+  const TempDir temp;
+  setenv("TMPDIR", temp.Path().c_str(), 1);
   const fs::path base = temp / ("tarnwick-" + std::to_string(getuid()));
   for (const std::optional<std::string>& runtime :
        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("/nonexistent/run")}) {
@@ -150,7 +145,6 @@ TEST_F(SimRuntimeDir, PortDirectoryFallsBackToTheTemporaryOneWithoutUsableRuntim
   }
   if (restoreTemp) setenv("TMPDIR", restoreTemp->c_str(), 1);
   else unsetenv("TMPDIR");
-  fs::remove_all(temp);
 }
 
 // ---- The pty ---------------------------------------------------------------------

@@ -10,30 +10,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "files.h"
 #include "sim/module.h"
+#include "temp_dir.h"
 
 namespace tw::sim {
 namespace {
 
 class SimStateFile : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-sim-state-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/module.state";
-  }
-  void TearDown() override {
-    std::remove(path_.c_str());
-    std::remove(dir_.c_str());
-  }
-  std::string ReadFile() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string dir_, path_;
+  std::string ReadFile() const { return test::ReadWhole(path_); }
+  test::TempDir dir_;
+  std::string path_ = dir_.Path() + "/module.state";
 };
 
 TEST_F(SimStateFile, ValuesSurviveSaveAndLoadByteForByte) {

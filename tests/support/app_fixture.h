@@ -1,7 +1,6 @@
 // A main window without a display: posted work runs when the test pumps.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -9,19 +8,9 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "temp_dir.h"
 
 namespace tw::test {
-
-// A directory of its own for each fixture, removed with it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class AppFixture {
  public:
@@ -44,27 +33,6 @@ class AppFixture {
  private:
   std::mutex lock_;
   std::deque<std::function<void()>> posted_;
-};
-
-// A pseudo-terminal standing in for a module: the test holds the master,
-// Tarnwick opens the slave by its path, a link like /dev/serial/by-id/...
-class Pty {
- public:
-  Pty();
-  ~Pty();
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& bytes);
-  // Reads what arrives within `seconds`, until `want` bytes are in.
-  std::string Read(std::size_t want, double seconds = 5);
-  void CloseMaster();  // the device goes away
-  // The rate the port's line is set to now (the settings are shared by both
-  // ends of a pseudo-terminal), or -1.
-  int Rate() const;
-
- private:
-  TempDir dir_;
-  int master_ = -1;
-  std::string path_;
 };
 
 std::string Utf8(const std::string& gbk);

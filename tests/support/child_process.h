@@ -1,5 +1,7 @@
-// Other processes for the port tests: one that holds a port under a name of
-// its own, and work done as another user, with its answer handed back.
+// Other processes for tests and benchmarks: a program started with its
+// output in files, one that holds a port under a name of its own, and work
+// done as another user, with its answer handed back. Each is ended by its
+// own PID only: other tests may run beside it.
 #pragma once
 
 #include <grp.h>
@@ -8,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+struct rusage;
 
 namespace tw::test {
 
@@ -25,6 +31,41 @@ inline bool BecomeUser(int uid) {
   return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid_t(uid)) == 0 &&
          ::prctl(PR_SET_DUMPABLE, 1) == 0;
 }
+
+// A program started at once with its standard output and error in files.
+// Gone with its owner: killed if still running.
+class ChildProcess {
+ public:
+  struct Output {
+    std::string out, err;
+    // The error file is appended to, so a program started again keeps
+    // what it said in its first life.
+    bool appendErr = false;
+  };
+  // argv[0] is the program's path; `env` ("NAME=value") is added to this
+  // process's environment. Started() says whether it could be started.
+  ChildProcess(std::vector<std::string> argv, const Output& output, const std::vector<std::string>& env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0 || status_; }
+  int Pid() const { return int(pid_); }
+  // True while it has not ended; reaps it when it has.
+  bool Running();
+  void Signal(int signal);
+  // Waits up to `limit` for it to end: its exit status, 128 + the signal
+  // when a signal ended it, nullopt when it is still running (or never
+  // started). `usage`, when given, gets its resource use once it ended.
+  std::optional<int> Wait(std::chrono::milliseconds limit, struct rusage* usage = nullptr);
+  // SIGTERM, then SIGKILL when it has not ended within `grace`; its status
+  // as Wait gives it, nullopt when it took the SIGKILL.
+  std::optional<int> Stop(std::chrono::milliseconds grace = std::chrono::seconds(15));
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
 
 // A process named `name` (its comm, as ps and /proc show it) that runs
 // `hold`, as `uid` when given, and then waits to be killed. Holds() says

@@ -8,6 +8,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   tw::test::PrivateRuntimeDir runtime;
-  if (!runtime.Ok()) return 2;
   return RUN_ALL_TESTS();
 }

@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   tw::test::PrivateRuntimeDir runtime;
-  if (!runtime.Ok()) return 2;
   int rc = 0;
   {
     QApplication app(argc, argv);

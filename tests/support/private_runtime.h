@@ -8,32 +8,21 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "temp_dir.h"
 
 namespace tw::test {
 
 class PrivateRuntimeDir {
  public:
-  PrivateRuntimeDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) {
-      path_ = tmpl;
-      ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
-    }
-  }
-  ~PrivateRuntimeDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
+  PrivateRuntimeDir() { ::setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1); }
   PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
   PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
-  bool Ok() const { return !path_.empty(); }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return dir_.Path(); }
 
  private:
-  std::string path_;
+  TempDir dir_;
 };
 
 }  // namespace tw::test

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tw::testing {
+namespace tw::test {
 namespace {
 
 // Xvfb writes its display number to this descriptor once it accepts connections.
@@ -81,4 +81,4 @@ void Xvfb::Kill() {
   pid_ = -1;
 }
 
-}  // namespace tw::testing
+}  // namespace tw::test

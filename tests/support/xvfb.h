@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tw::testing {
+namespace tw::test {
 
 class Xvfb {
  public:
@@ -30,4 +30,4 @@ class Xvfb {
   std::string name_;
 };
 
-}  // namespace tw::testing
+}  // namespace tw::test

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "ui/virtual_clock.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 // timers on a virtual clock.
 struct Bench {
   explicit Bench(const char* model) {
-    app.ports = {pty.Path()};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     clock = std::make_unique<tw::ui::VirtualClock>(app.form);
     app.form.ComboBoxModelNo->SetText(model);
@@ -25,15 +27,17 @@ struct Bench {
   }
   // What the module receives: `want` bytes, or with `want` 0 whatever comes
   // within a short while (which should be nothing).
-  std::string Received(std::size_t want) { return want ? pty.Read(want, 5) : pty.Read(1 << 20, 0.15); }
+  std::string Received(std::size_t want) {
+    return want ? pty.Receive(want, std::chrono::seconds(5)) : pty.Receive(1 << 20, std::chrono::milliseconds(150));
+  }
   void Answer(const std::string& bytes) {
     std::size_t before = app.replies.size();
-    pty.Write(bytes);
+    EXPECT_TRUE(pty.Send(bytes));
     app.PumpUntil([&] { return app.replies.size() > before; });
   }
 
   AppFixture app;
-  Pty pty;
+  PtyPair pty{kModulePort};
   std::unique_ptr<tw::ui::VirtualClock> clock;
 };
 
@@ -124,7 +128,7 @@ TEST(ReadAll, Vx15EndsAtTheFirstMultiBindReplyAndStillFillsAllFive) {
     b.clock->Advance(1000);
   }
   ASSERT_EQ(f.ReadStep, 15u);
-  b.pty.Write("+MBIND1:1:2:3\r\n+MBIND2:a\r\n+MBIND3:b\r\n+MBIND4:c\r\n+MBIND5:d\r\nOK\r\n");
+  ASSERT_TRUE(b.pty.Send("+MBIND1:1:2:3\r\n+MBIND2:a\r\n+MBIND3:b\r\n+MBIND4:c\r\n+MBIND5:d\r\nOK\r\n"));
   b.app.PumpUntil([&] { return f.EditMBindAddress5->Text() == "d"; });
   EXPECT_EQ(f.ReadStep, 0xFFFFu);
   EXPECT_EQ(f.EditMBindAddress1->Text(), "1:2:3");
@@ -156,7 +160,7 @@ TEST(ReadAll, ModelChangeMidwayTakesTheNewListAtTheSameStep) {
   f.ComboBoxModelNo->SetText("QM-31");
   b.clock->Advance(9000);
   EXPECT_EQ(f.ReadStep, 14u);
-  b.pty.Read(200, 0.5);
+  b.pty.Receive(200, std::chrono::milliseconds(500));
   b.clock->Advance(1000);  // step 15 is past the end of QM-31's list
   EXPECT_EQ(f.ReadStep, 0xFFFFu);
 }
@@ -274,7 +278,7 @@ TEST(WriteAll, AcknowledgementsAndRefusalsMoveItAtTheModulesPace) {
   f.RadioButtonLinkModeBindDevice->SetChecked(true);
   f.ButtonWriteAllInfo->UserClick();
   for (int i = 0; i < 19; ++i) {
-    std::string got = b.pty.Read(1000, 0.3);
+    std::string got = b.pty.Receive(1000, std::chrono::milliseconds(300));
     ASSERT_FALSE(got.empty()) << "step " << i + 1;
     b.Answer(i % 2 ? "OK\r\n" : "ERROR\r\n");
   }
@@ -289,7 +293,7 @@ TEST(WriteAll, LongAddressIsCutTo49Characters) {
   f.EditBindAddress->SetText(std::string(60, ':'));
   f.ButtonWriteAllInfo->UserClick();
   for (int i = 0; i < 6; ++i) {
-    b.pty.Read(1000, 0.3);
+    b.pty.Receive(1000, std::chrono::milliseconds(300));
     b.clock->Advance(1000);
   }
   EXPECT_EQ(b.Received(8 + 49 + 2), "AT+BIND=" + std::string(49, ',') + "\r\n");

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "protocol/catalogue.h"
 
 using tw::test::AppFixture;
 
@@ -140,20 +139,6 @@ TEST(ParseReply, BareDialect) {
       {"bare version text", "QM-32D", "QM32-V1.2", {{"EditApplicationVersion", "QM32-V1.2"}}, 1, 0, 3},
   };
   for (const Case& c : cases) Check(c);
-}
-
-TEST(Catalogue, OnlyTheExactBareModelNamesFrameBare) {
-  using tw::link::Dialect;
-  struct Case {
-    const char* model;
-    Dialect dialect;
-  };
-  for (const Case c : {Case{"QM-32D", Dialect::Bare}, Case{"QM-32", Dialect::Bare}, Case{"QM-31", Dialect::Crlf},
-                       Case{"QM-32DX", Dialect::Crlf}, Case{"QM-32 ", Dialect::Crlf}, Case{"qm-32", Dialect::Crlf},
-                       Case{"", Dialect::Crlf}}) {
-    SCOPED_TRACE(c.model);
-    EXPECT_EQ(tw::protocol::DialectOf(c.model), c.dialect);
-  }
 }
 
 }  // namespace

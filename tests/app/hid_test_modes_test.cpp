@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "ui/virtual_clock.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using tw::test::Utf8;
 using tw::ui::KeyHookEvent;
 using tw::ui::MouseHookEvent;
@@ -34,13 +36,13 @@ std::string Mouse(const char* buttons, const char* x, const char* y, const char*
 // the last call: frames as their dumps, other lines as they are.
 struct Mode {
   AppFixture app;
-  Pty pty;
+  PtyPair pty{kModulePort};
   tw::app::TForm1& f = app.form;
   tw::ui::VirtualClock clock{app.form};
   std::size_t seen = 0;
 
   explicit Mode(const char* model = "VX-60", tw::ui::InputHooks* hooks = nullptr) : app({}, hooks) {
-    app.ports = {pty.Path()};
+    app.ports = {pty.path()};
     f.FormCreate();
     f.ComboBoxModelNo->SetText(model);
     f.ComboBoxModelNoChange();
@@ -179,7 +181,7 @@ TEST(KeyboardTestMode, APortThatFailsToReopenShowsPortErrorButKeepsTheState) {
   Mode m;
   m.f.ButtonHidKeyboardTest->UserClick();
   m.Take();
-  m.pty.CloseMaster();
+  m.pty.Unplug();
   m.Key(true, kA);
   EXPECT_EQ(m.app.messages, (std::vector<std::string>{"Port Error"}));
   EXPECT_EQ(m.Take(), Lines{});

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 #include "ui/gbk.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 
 namespace {
 
@@ -46,9 +48,9 @@ std::string HexOf(const std::string& text) {
 
 struct Open {
   AppFixture app;
-  Pty pty;
+  PtyPair pty{kModulePort};
   explicit Open(const char* model = "VX-60") {
-    app.ports = {pty.Path()};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     app.form.ComboBoxModelNo->SetText(model);
     app.form.ComboBoxModelNoChange();
@@ -130,7 +132,7 @@ TEST(HidButtons, EachSendsItsFramesToTheModuleAndTheLog) {
     EXPECT_TRUE(o.app.errors.empty());
     std::string wire;
     for (const std::string& f : c.frames) wire += Bytes(f);
-    EXPECT_EQ(HexOf(o.pty.Read(wire.empty() ? 1 : wire.size(), wire.empty() ? 0.2 : 5)), HexOf(wire));
+    EXPECT_EQ(HexOf(o.pty.Receive(wire.empty() ? 1 : wire.size(), std::chrono::milliseconds(wire.empty() ? 200 : 5000))), HexOf(wire));
   }
 }
 
@@ -145,7 +147,7 @@ TEST(HidButtons, ANumberThatIsNotOneEndsInTheErrorBoxAndSendsNothing) {
 
 TEST(HidButtons, AfterAFailedRefreshThePortStaysClosedButDumpsStillReachTheLog) {
   Open o;
-  o.pty.CloseMaster();
+  o.pty.Unplug();
   o.app.form.ButtonHidKeyboardLayout->UserClick();
   EXPECT_EQ(o.app.messages, (std::vector<std::string>{"Port Error"}));
   EXPECT_TRUE(Dumps(o.app).empty()) << "nothing of the failed action";

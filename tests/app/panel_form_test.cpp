@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "pty_pair.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using tw::test::Utf8;
 
 namespace {
@@ -96,8 +98,8 @@ TEST(Layout, EachModelWithThePortOpenWhetherChosenBeforeOrAfterOpening) {
     for (bool chooseFirst : {true, false}) {
       SCOPED_TRACE(std::string(kModels[m]) + (chooseFirst ? " chosen, then opened" : " opened, then chosen"));
       AppFixture app;
-      Pty pty;
-      app.ports = {pty.Path()};
+      PtyPair pty{kModulePort};
+      app.ports = {pty.path()};
       app.form.FormCreate();
       if (chooseFirst) app.form.ComboBoxModelNo->UserPick(m);
       app.form.ButtonOpenPort->UserClick();
@@ -133,15 +135,15 @@ TEST(Layout, NoModelLeavesTheStartLayout) {
 
 TEST(Layout, ModelChangeSetsTheDialectAndTheTimers) {
   AppFixture app;
-  Pty pty;
-  app.ports = {pty.Path()};
+  PtyPair pty{kModulePort};
+  app.ports = {pty.path()};
   app.form.FormCreate();
   app.form.ButtonOpenPort->UserClick();
   app.form.TimerRead->SetInterval(5);
   app.form.ComboBoxModelNo->UserPick(1);  // QM-32D: bare
   EXPECT_EQ(app.form.Link->GetDialect(), tw::link::Dialect::Bare);
   EXPECT_EQ(app.form.TimerRead->Interval(), 1000);
-  pty.Write("OK9600");
+  ASSERT_TRUE(pty.Send("OK9600"));
   ASSERT_TRUE(app.PumpUntil([&] { return !app.replies.empty(); }));
   EXPECT_EQ(app.replies.at(0), "OK9600");
   app.form.ComboBoxModelNo->UserPick(0);

@@ -5,71 +5,27 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "tools/data_commands.h"
+#include "pty_pair.h"
 #include "ui/gbk.h"
 
 using tw::test::AppFixture;
-using tw::test::Pty;
+using tw::test::kModulePort;
+using tw::test::PtyPair;
 using tw::ui::GbkFromUtf8;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-TEST(HexTextToBytes, ReadsPairsAsTheConsoleDoes) {
-  struct Case {
-    std::string text;
-    Bytes bytes;
-  };
-  std::string spaced, packed;
-  Bytes spacedBytes, packedBytes;
-  for (int i = 0; i < 85; ++i) {
-    spaced += (i ? " " : "") + std::string("A") + char('0' + i % 10);
-    spacedBytes.push_back(static_cast<std::uint8_t>(0xA0 + i % 10));
-  }
-  for (int i = 0; i < 127; ++i) {
-    packed += "7f";
-    packedBytes.push_back(0x7F);
-  }
-  packed += "1";  // 255 characters; the last is never looked at
-  std::string restored;
-  Bytes restoredBytes;
-  for (int i = 0; i < 300; ++i) {
-    restored += "0102";
-    restoredBytes.push_back(1);
-    restoredBytes.push_back(2);
-  }
-  restored += "x";
-  const Case cases[] = {
-      {"01 02 0a", {0x01, 0x02, 0x0A}},
-      {"0102", {0x01, 0x02}},
-      {"  41  42 ", {0x41, 0x42}},
-      {"1 2", {}},
-      {"ABC", {0xAB}},
-      {"1 22", {0x22}},
-      {"01 02\r\n03", {0x01, 0x02}},
-      {"0G", {}},
-      {"41 4G 42", {0x41}},
-      {"41\t42", {0x41}},
-      {"", {}},
-      {"7", {}},
-      {spaced, spacedBytes},
-      {packed, packedBytes},
-      {restored, restoredBytes},
-  };
-  ASSERT_EQ(spaced.size(), 254u);
-  ASSERT_EQ(packed.size(), 255u);
-  for (const Case& c : cases) EXPECT_EQ(tw::tools::HexTextToBytes(c.text), c.bytes) << c.text.substr(0, 40);
-}
 
 // A form with its port open on a pty; the test reads what the module gets.
 struct Open {
   explicit Open(const char* model) {
-    app.ports = {pty.Path()};
+    app.ports = {pty.path()};
     app.form.FormCreate();
     app.form.ComboBoxModelNo->SetText(model);
     app.form.ButtonOpenPort->UserClick();
   }
-  std::string Sent(std::size_t want) { return want ? pty.Read(want, 5) : pty.Read(1 << 20, 0.15); }
+  std::string Sent(std::size_t want) {
+    return want ? pty.Receive(want, std::chrono::seconds(5)) : pty.Receive(1 << 20, std::chrono::milliseconds(150));
+  }
   std::string Log() { return app.form.RichEdit1->Text(); }
   bool AllRed() {
     for (std::size_t i = 0; i < app.form.RichEdit1->Length(); ++i) {
@@ -78,7 +34,7 @@ struct Open {
     return true;
   }
   AppFixture app;
-  Pty pty;
+  PtyPair pty{kModulePort};
 };
 
 TEST(Console, TextAndHexModesForBothDialects) {
@@ -147,7 +103,7 @@ TEST(Console, ATextPastThePendingLimitIsRefusedWithAMessage) {
 
 TEST(Console, AfterAFailedRefreshHexStillLogsAndTextLogsNothing) {
   Open o("QM-31D");
-  o.pty.CloseMaster();
+  o.pty.Unplug();
   o.app.form.MemoCommand->SetText("41");
   o.app.form.CheckBoxCommandHex->SetChecked(true);
   o.app.form.ButtonSendCommandClick();
@@ -268,7 +224,7 @@ TEST(SppData, ALongerRestoredTextGoesAsSeveralCommandsNeverSplittingACharacter) 
 TEST(SppData, EmptyTextOrNoTargetSendsNothingAndSkipsTheRefresh) {
   Open o("VX-60");
   auto& f = o.app.form;
-  o.pty.CloseMaster();  // a refresh would fail loudly
+  o.pty.Unplug();  // a refresh would fail loudly
   f.ButtonSendSppDataClick();
   f.ButtonMultiSppSendDataClick();
   f.MemoMultiSppSendData->SetText("data");
@@ -299,7 +255,7 @@ TEST(PioSlots, ReadEmptiesAndQueriesWriteSendsTwentyOneTexts) {
   for (int n = 1; n <= 7; ++n) EXPECT_EQ(f.Find("EditHidKey" + std::to_string(n) + "Command")->Text(), "");
   EXPECT_EQ(o.Sent(expected.size()), expected);
   // The replies fill the slots through the parser.
-  o.pty.Write("+HIDKEY2:AT+KEY=2\r\nOK\r\n+HIDKEY7:\r\nOK\r\n");
+  ASSERT_TRUE(o.pty.Send("+HIDKEY2:AT+KEY=2\r\nOK\r\n+HIDKEY7:\r\nOK\r\n"));
   ASSERT_TRUE(o.app.PumpUntil([&] { return o.app.replies.size() == 4; }));
   EXPECT_EQ(f.EditHidKey2Command->Text(), "AT+KEY=2");
 
