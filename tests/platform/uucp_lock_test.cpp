@@ -266,12 +266,12 @@ TEST(UucpLock, LosingTheRaceForOneNameLetsGoOfTheOthers) {
   ASSERT_GT(live.pid, 0);
   PtyPair pty;
   TempDir dir;
-  const fs::path link = dir.path / "ttyV0";
+  const fs::path link = dir / "ttyV0";
   fs::create_symlink(pty.path(), link);
   TempDir locks;
-  const fs::path byLink = locks.path / "LCK..ttyV0", byDevice = locks.path / PtsLockName(pty);
+  const fs::path byLink = locks / "LCK..ttyV0", byDevice = locks / PtsLockName(pty);
 
-  UucpLock lock(std::vector<std::string>{locks.path.string()}, dir.path.string());
+  UucpLock lock(std::vector<std::string>{locks.Path()}, dir.Path());
   std::vector<std::string> order;
   lock.BeforeEachName([&](const std::string& file) {
     order.push_back(file);
@@ -281,7 +281,7 @@ TEST(UucpLock, LosingTheRaceForOneNameLetsGoOfTheOthers) {
   ASSERT_EQ(order, (std::vector<std::string>{byDevice.string(), byLink.string()})) << "the device's name first";
   EXPECT_FALSE(fs::exists(byDevice)) << "the device's lock was kept";
   EXPECT_EQ(ReadFile(byLink), LockText(live.pid)) << "the winner's lock was touched";
-  EXPECT_EQ(EntryCount(locks.path), 1u);
+  EXPECT_EQ(EntryCount(locks.Path()), 1u);
 }
 
 }  // namespace
