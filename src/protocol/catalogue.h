@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "link/comm_thread.h"
+#include "link/reply_framer.h"
 
 namespace tw::protocol {
 
