@@ -1,16 +1,16 @@
-// Framing throughput: received bytes appended in poll-sized chunks, cut into
-// replies and handed over, as the worker does after every read.
+// Framing throughput: received bytes appended in poll-sized chunks and cut
+// into replies, as the worker does after every read.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "link/comm_thread.h"
+#include "link/reply_framer.h"
 
 namespace {
 
 using tw::link::Delivery;
 using tw::link::Dialect;
-using tw::link::TCommThread;
+using tw::link::ReplyFramer;
 
 // `pattern` repeated, fed in `chunk`-byte pieces that start at every phase of
 // the pattern, so lines straddle the pieces the way they straddle polls.
@@ -18,14 +18,17 @@ void Frame(benchmark::State& state, Dialect dialect, const std::string& pattern)
   const std::size_t chunk = std::size_t(state.range(0));
   std::string stream;
   while (stream.size() < chunk + pattern.size()) stream += pattern;
-  TCommThread link(nullptr);
-  link.SetDialect(dialect);
+  ReplyFramer framer;
+  framer.SetDialect(dialect);
   std::size_t phase = 0;
   long items = 0;
+  const ReplyFramer::Sink sink = [&](Delivery&& d) {
+    benchmark::DoNotOptimize(d.bytes.data());
+    ++items;
+  };
   for (auto _ : state) {
-    link.AppendReceived(reinterpret_cast<const std::uint8_t*>(stream.data()) + phase, int(chunk));
-    link.FrameReplies();
-    link.Deliver([&](const Delivery& d) { benchmark::DoNotOptimize(d.bytes.data()); ++items; });
+    framer.Append(reinterpret_cast<const std::uint8_t*>(stream.data()) + phase, int(chunk));
+    framer.TakeReplies(sink);
     phase = (phase + chunk) % pattern.size();
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chunk));

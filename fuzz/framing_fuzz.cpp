@@ -1,4 +1,4 @@
-// Reply framing in both dialects, fed as the worker's poll feeds it: the
+// Reply framing in both dialects, fed as the worker feeds its framer: the
 // module's bytes arrive in pieces cut at arbitrary points, and the GUI may
 // change the dialect between two polls or while a poll is being framed.
 //
@@ -18,13 +18,17 @@
 
 #include "fuzz_support.h"
 #include "link/comm_thread.h"
+#include "link/reply_framer.h"
 
 namespace {
 
 using tw::fuzz::Require;
 using tw::link::Delivery;
 using tw::link::Dialect;
-using tw::link::TCommThread;
+using tw::link::ReplyFramer;
+
+// The most the worker reads at once; more waiting is discarded unread.
+constexpr std::size_t kBlockSize = tw::link::TCommThread::kBlockSize;
 
 Dialect Other(Dialect d) { return d == Dialect::Bare ? Dialect::Crlf : Dialect::Bare; }
 
@@ -38,8 +42,8 @@ struct PlainFraming {
 
   // `bytes` empty: a read that failed.
   void Poll(std::string_view bytes) {
-    if (bytes.size() > TCommThread::kBlockSize) return;  // discarded at the port
-    const std::size_t room = TCommThread::kAccumulationSize - 1 - unframed.size();
+    if (bytes.size() > kBlockSize) return;  // discarded at the port
+    const std::size_t room = ReplyFramer::kAccumulationSize - 1 - unframed.size();
     unframed.append(bytes.substr(0, std::min(bytes.size(), room)));
     while (unframed.size() >= 4) {
       if (dialect == Dialect::Bare) {
@@ -50,7 +54,7 @@ struct PlainFraming {
       } else if (const std::size_t k = unframed.find("\r\n"); k != std::string::npos) {
         Deliver(unframed.substr(0, k));
         unframed.erase(0, k + 2);
-      } else if (unframed.size() <= std::size_t(TCommThread::kCrlfLineLimit)) {
+      } else if (unframed.size() <= std::size_t(ReplyFramer::kCrlfLineLimit)) {
         break;
       } else {
         unframed.clear();
@@ -64,40 +68,43 @@ struct PlainFraming {
   }
 };
 
-// The GUI's hand: when the first item of a batch is queued, the input may
-// have it pick the other dialect at once.
-TCommThread* g_link = nullptr;
-bool g_changeOnNotify = false;
-
-TCommThread& Link() {
-  // One parked worker for the whole run; each input starts it empty.
-  static TCommThread* link = new TCommThread([] {
-    if (g_changeOnNotify) g_link->SetDialect(Other(g_link->GetDialect()));
-  });
-  g_link = link;
-  return *link;
+// One framer for the whole run, as the worker keeps one; each input starts
+// it empty.
+ReplyFramer& Framer() {
+  static ReplyFramer* framer = new ReplyFramer;
+  return *framer;
 }
+
+// The GUI's hand: the input may have it pick the other dialect right after
+// the first reply of a poll, while the rest of that poll is still framed.
+bool g_changeOnFirstReply = false;
+
+// What one poll delivered, in order.
+std::vector<Delivery> g_delivered;
 
 // PollReceive with the port's N waiting bytes, minus the port. A failed read
 // gets none of them (they stay at the port), and framing runs all the same.
 // `reach` grows to the furthest count, the end of what framing may have left
 // dirty.
-void Poll(TCommThread& link, std::string_view waiting, bool readFails, int& reach) {
-  static std::uint8_t block[TCommThread::kBlockSize + 1];
-  if (waiting.size() > std::size_t(TCommThread::kBlockSize)) return;
+void Poll(ReplyFramer& framer, std::string_view waiting, bool readFails, int& reach) {
+  static std::uint8_t block[kBlockSize];
+  if (waiting.size() > kBlockSize) return;
   if (waiting.empty()) return;
   const std::size_t r = readFails ? 0 : waiting.size();
   std::memcpy(block, waiting.data(), r);
-  link.AppendReceived(block, int(r));
-  reach = std::max(reach, link.Count());
-  link.FrameReplies();
+  framer.Append(block, int(r));
+  reach = std::max(reach, framer.Count());
+  framer.TakeReplies([&](Delivery&& d) {
+    g_delivered.push_back(std::move(d));
+    if (g_changeOnFirstReply && g_delivered.size() == 1) framer.SetDialect(Other(framer.GetDialect()));
+  });
 }
 
 void CheckDelivery(const Delivery& d, const std::string& expected) {
   Require(d.kind == Delivery::Kind::Reply, "framing delivered something other than a reply");
   Require(d.length >= 0, "negative reply length");
   const std::size_t length = std::size_t(d.length);
-  Require(d.bytes.size() >= std::max<std::size_t>(length + 1, TCommThread::kReplyLineSize),
+  Require(d.bytes.size() >= std::max<std::size_t>(length + 1, ReplyFramer::kReplyLineSize),
           "reply padding shorter than max(length + 1, 100)");
   Require(std::all_of(d.bytes.begin() + std::ptrdiff_t(length), d.bytes.end(), [](std::uint8_t b) { return b == 0; }),
           "nonzero byte in a reply's padding");
@@ -107,30 +114,28 @@ void CheckDelivery(const Delivery& d, const std::string& expected) {
 
 // Zeros from the count up to `end`: after each poll up to the furthest count
 // so far (beyond it nothing was written), and the whole buffer at the end.
-void CheckUnframed(const TCommThread& link, const std::string& expected, int end) {
-  static const std::uint8_t zeros[TCommThread::kAccumulationSize] = {};
-  const int count = link.Count();
-  Require(count >= 0 && count < TCommThread::kAccumulationSize, "count outside 0..9999");
+void CheckUnframed(const ReplyFramer& framer, const std::string& expected, int end) {
+  static const std::uint8_t zeros[ReplyFramer::kAccumulationSize] = {};
+  const int count = framer.Count();
+  Require(count >= 0 && count < ReplyFramer::kAccumulationSize, "count outside 0..9999");
   Require(std::size_t(count) == expected.size(), "unframed count differs from the plain framing");
-  Require(std::memcmp(link.Accumulated(), expected.data(), expected.size()) == 0,
+  Require(std::memcmp(framer.Unframed(), expected.data(), expected.size()) == 0,
           "unframed bytes differ from the plain framing");
   if (end > count) {
-    Require(std::memcmp(link.Accumulated() + count, zeros, std::size_t(end - count)) == 0,
+    Require(std::memcmp(framer.Unframed() + count, zeros, std::size_t(end - count)) == 0,
             "nonzero byte behind the unframed ones");
   }
 }
 
 // What one poll delivered and left, against the plain framing.
-void Compare(TCommThread& link, PlainFraming& plain, int reach) {
-  std::size_t i = 0;
-  link.Deliver([&](const Delivery& d) {
-    Require(i < plain.replies.size(), "more replies than the plain framing gives");
-    CheckDelivery(d, plain.replies[i++]);
-  });
-  Require(i == plain.replies.size(), "fewer replies than the plain framing gives");
+void Compare(const ReplyFramer& framer, PlainFraming& plain, int reach) {
+  Require(g_delivered.size() <= plain.replies.size(), "more replies than the plain framing gives");
+  Require(g_delivered.size() == plain.replies.size(), "fewer replies than the plain framing gives");
+  for (std::size_t i = 0; i < g_delivered.size(); ++i) CheckDelivery(g_delivered[i], plain.replies[i]);
+  g_delivered.clear();
   plain.replies.clear();
-  Require(link.GetDialect() == plain.dialect, "dialect out of step");
-  CheckUnframed(link, plain.unframed, reach);
+  Require(framer.GetDialect() == plain.dialect, "dialect out of step");
+  CheckUnframed(framer, plain.unframed, reach);
 }
 
 }  // namespace
@@ -141,16 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t seed = in.Byte() | std::uint32_t(in.Byte()) << 8;
   const std::string_view stream = in.Rest();
 
-  TCommThread& link = Link();
-  link.DropReceived(link.Count());
-  link.Deliver([](const Delivery&) { Require(false, "a delivery left over from the last input"); });
-  CheckUnframed(link, {}, TCommThread::kAccumulationSize);
+  ReplyFramer& framer = Framer();
+  framer.Drop(framer.Count());
+  Require(g_delivered.empty(), "a delivery left over from the last input");
+  CheckUnframed(framer, {}, ReplyFramer::kAccumulationSize);
 
   const Dialect start = (mode & 1) ? Dialect::Bare : Dialect::Crlf;
   const bool changeBetweenPolls = (mode & 2) != 0;
-  g_changeOnNotify = (mode & 4) != 0;
-  link.SetDialect(start);
-  PlainFraming plain{start, g_changeOnNotify, {}, {}};
+  g_changeOnFirstReply = (mode & 4) != 0;
+  framer.SetDialect(start);
+  PlainFraming plain{start, g_changeOnFirstReply, {}, {}};
 
   tw::fuzz::Cuts cuts(seed);
   int reach = 0;
@@ -160,19 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view waiting = stream.substr(pos, n);
     pos += n;
     if (changeBetweenPolls && cuts.Next() % 4 == 0) {
-      link.SetDialect(Other(link.GetDialect()));
+      framer.SetDialect(Other(framer.GetDialect()));
       plain.dialect = Other(plain.dialect);
     }
 
-    if (cuts.Next() % 8 == 0 && waiting.size() <= std::size_t(TCommThread::kBlockSize)) {
-      Poll(link, waiting, true, reach);
+    if (cuts.Next() % 8 == 0 && waiting.size() <= kBlockSize) {
+      Poll(framer, waiting, true, reach);
       plain.Poll({});
-      Compare(link, plain, reach);
+      Compare(framer, plain, reach);
     }
-    Poll(link, waiting, false, reach);
+    Poll(framer, waiting, false, reach);
     plain.Poll(waiting);
-    Compare(link, plain, reach);
+    Compare(framer, plain, reach);
   }
-  CheckUnframed(link, plain.unframed, TCommThread::kAccumulationSize);
+  CheckUnframed(framer, plain.unframed, ReplyFramer::kAccumulationSize);
   return 0;
 }

@@ -204,7 +204,11 @@ void TForm1::ButtonOpenPortClick() {
 }
 
 void TForm1::ComboBoxBaudrateChange() {
-  if (PortOpen()) Link->SetBaudRate(SelectedBaudRate());
+  if (!PortOpen()) return;
+  // A rate the driver refuses leaves the port open at the rate it holds, and
+  // the window says nothing here: every command begins with RefreshPort,
+  // whose reopening at the chosen rate fails and says so.
+  [[maybe_unused]] const bool taken = Link->SetBaudRate(SelectedBaudRate());
 }
 
 bool TForm1::RefreshPort() {

@@ -1,13 +1,7 @@
 #include "link/comm_thread.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 namespace tw::link {
 namespace {
@@ -33,10 +27,6 @@ constexpr int kAnswerWindowMs = 1000;
 // is told at once.
 constexpr int kSteadyHandOverMs = TCommThread::kSteadyHandOverMs;
 
-// Set on every worker thread. Only the worker's own loop releases a held
-// hand-over, so framing run anywhere else (the tests, the fuzz target) tells
-// the GUI thread at once, as every batch was told before.
-thread_local bool tOnWorker = false;
 // A bare reply has no terminator: it is closed no sooner than this long
 // after the command went out, 10 ms for the write to settle and 100 for the
 // module to answer, as the cycle of write, pause and poll always read it.
@@ -58,43 +48,14 @@ constexpr int kSlowestRate = 2400;
 // once every time; it is looked at again only this often.
 constexpr int kHungUpRecheckMs = 1000;
 
-// The parser compares prefixes without knowing the reply's length, and the
-// log prints up to the first zero: every item carries zeros behind its bytes,
-// at least one and at least up to 100 bytes from the start.
-Delivery MakeDelivery(Delivery::Kind kind, const std::uint8_t* bytes, int length) {
-  Delivery d;
-  d.kind = kind;
-  d.length = length;
-  d.bytes.assign(std::max<std::size_t>(std::size_t(length) + 1, TCommThread::kReplyLineSize), 0);
-  if (length > 0) std::memcpy(d.bytes.data(), bytes, std::size_t(length));
-  return d;
-}
-
 }  // namespace
 
-int FindText(const std::uint8_t* block, const char* text, int length) {
-  const std::size_t m = std::strlen(text);
-  if (static_cast<long long>(m) > length) return -1;
-  if (m == 0) return 0;
-  const int last = length - int(m);
-  const auto first = static_cast<unsigned char>(text[0]);
-  int i = 0;
-  while (i <= last) {
-    const void* hit = std::memchr(block + i, first, std::size_t(last - i + 1));
-    if (!hit) return -1;
-    i = int(static_cast<const std::uint8_t*>(hit) - block);
-    if (std::memcmp(block + i, text, m) == 0) return i;
-    ++i;
-  }
-  return -1;
-}
-
-bool StartsWith(const std::uint8_t* data, const char* prefix) {
-  return std::memcmp(data, prefix, std::strlen(prefix)) == 0;
-}
-
-TCommThread::TCommThread(std::function<void()> notifyGui) : notifyGui_(std::move(notifyGui)) {
-  kickFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+TCommThread::TCommThread(std::function<void()> notifyGui, std::unique_ptr<platform::Port> port)
+    : port_(std::move(port)), notifyGui_(std::move(notifyGui)) {
+  sink_ = [this](Delivery&& d) {
+    Post(std::move(d));
+    framer_.SetDialect(dialect_.load());
+  };
   tx_.reserve(kTransmitSize);
   txOut_.reserve(kTransmitSize);
   thread_ = std::thread(&TCommThread::Execute, this);
@@ -103,7 +64,6 @@ TCommThread::TCommThread(std::function<void()> notifyGui) : notifyGui_(std::move
 TCommThread::~TCommThread() {
   ClosePort();
   Stop();
-  if (kickFd_ >= 0) ::close(kickFd_);
 }
 
 // ---------------------------------------------------------------- GUI thread
@@ -111,37 +71,43 @@ TCommThread::~TCommThread() {
 bool TCommThread::OpenPort(const std::string& name, int baud, Dialect dialect) {
   // Replacing the handle under a running worker is exactly what the park
   // protocol exists to prevent; the caller closes first.
-  if (port_.IsOpen()) return false;
-  if (!port_.Open(name)) return false;
-  port_.Configure(baud);
+  if (port_->IsOpen()) return false;
+  if (!port_->Open(name)) return false;
+  // A line at a rate other than the one chosen is no open line: every byte
+  // either way would be garbage.
+  if (port_->IsTerminal() && !port_->Configure(baud)) {
+    port_->Close();
+    return false;
+  }
   dialect_.store(dialect);
   Wake();
   portOpen_ = true;
   return true;
 }
 
-void TCommThread::SetBaudRate(int baud) {
-  if (!port_.IsOpen()) return;
-  port_.Configure(baud);
+bool TCommThread::SetBaudRate(int baud) {
+  if (!port_->IsOpen()) return false;
+  const bool taken = !port_->IsTerminal() || port_->Configure(baud);
   Wake();
   portOpen_ = true;
+  return taken;
 }
 
 void TCommThread::ClosePort() {
   portOpen_ = false;
   Park();
-  port_.Close();
+  port_->Close();
 }
 
 bool TCommThread::QueueBytes(const std::uint8_t* data, int length) {
-  if (!port_.IsOpen()) return false;
+  if (!port_->IsOpen()) return false;
   if (length < 0 || (length > 0 && data == nullptr)) return false;
   {
     std::lock_guard<std::mutex> g(txLock_);
     if (tx_.size() + std::size_t(length) > std::size_t(kTransmitGrowLimit - 1)) return false;
     tx_.insert(tx_.end(), data, data + length);
   }
-  Kick();
+  port_->Kick();
   return true;
 }
 
@@ -162,7 +128,7 @@ void TCommThread::Stop() {
     stop_ = true;
   }
   stateCv_.notify_all();
-  Kick();
+  port_->Kick();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -175,7 +141,7 @@ void TCommThread::Park() {
   std::unique_lock<std::mutex> lk(stateLock_);
   requested_ = State::Parked;
   stateCv_.notify_all();
-  Kick();
+  port_->Kick();
   stateCv_.wait(lk, [this] { return parkedAck_; });
 }
 
@@ -189,13 +155,6 @@ void TCommThread::Wake() {
 
 // ------------------------------------------------------------------- worker
 
-void TCommThread::Kick() {
-  const std::uint64_t one = 1;
-  // Only a full counter (2^64 - 2 kicks never taken) could refuse it, and
-  // then a kick is pending anyway.
-  [[maybe_unused]] const ssize_t w = ::write(kickFd_, &one, sizeof one);
-}
-
 bool TCommThread::ParkOrStopRequested() {
   std::lock_guard<std::mutex> g(stateLock_);
   return stop_ || requested_ == State::Parked;
@@ -205,25 +164,14 @@ TCommThread::Woke TCommThread::WaitFor(bool watchPort, int ms) {
   // A held-back hand-over shortens the wait; both callers take a time-out
   // as "look again".
   const auto handOverDue = HandOverDue();
-  if (handOverHeld_) {
+  if (untoldBatch_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(handOverDue - Clock::now()).count();
     if (ms < 0 || left < ms) ms = int(std::max<decltype(left)>(left, 0));
   }
-  pollfd fds[2] = {{kickFd_, POLLIN, 0}, {watchPort ? port_.Fd() : -1, POLLIN, 0}};
-  int r;
-  do {
-    r = ::poll(fds, 2, ms);
-  } while (r < 0 && errno == EINTR);
+  const Woke woke = port_->Wait(watchPort, ms);
   wakeups_.fetch_add(1, std::memory_order_relaxed);
-  if (handOverHeld_ && Clock::now() >= handOverDue) HandOver();
-  if (r <= 0) return Woke::Timeout;
-  if (fds[0].revents & POLLIN) {
-    std::uint64_t taken;
-    [[maybe_unused]] const ssize_t n = ::read(kickFd_, &taken, sizeof taken);
-    return Woke::Kick;
-  }
-  if (fds[1].revents & POLLIN) return Woke::Port;
-  return fds[1].revents ? Woke::HungUp : Woke::Timeout;
+  if (untoldBatch_ && Clock::now() >= handOverDue) HandOver();
+  return woke;
 }
 
 bool TCommThread::Pause(int ms, bool kickEnds) {
@@ -241,11 +189,10 @@ bool TCommThread::Pause(int ms, bool kickEnds) {
 }
 
 void TCommThread::Execute() {
-  tOnWorker = true;
   for (;;) {
     // Nothing is held back over a park: the GUI thread takes what came
     // before the port closed.
-    if (handOverHeld_ && ParkOrStopRequested()) HandOver();
+    if (untoldBatch_ && ParkOrStopRequested()) HandOver();
     {
       std::unique_lock<std::mutex> lk(stateLock_);
       // The only place a park is acknowledged: between cycles, never with a
@@ -271,11 +218,11 @@ void TCommThread::Execute() {
       // The tail of a line already thrown away as too long is noise, not
       // the start of the answer to this command: kept, it would stand in
       // front of that answer and hide its keyword.
-      if (overlong_) {
-        DropReceived(count_);
-        overlong_ = false;
-      }
-      port_.Write(txOut_.data(), int(txOut_.size()));
+      framer_.CommandSent();
+      // A short count means the device went away or stalled past the
+      // limit: the rest can never arrive, and the next read or wait finds
+      // the port hung up. Nothing else to do with it here.
+      [[maybe_unused]] const int written = port_->Write(txOut_.data(), int(txOut_.size()));
       lastWrite_ = Clock::now();
       continue;  // while bytes keep being queued, every cycle writes
     }
@@ -288,7 +235,7 @@ void TCommThread::Execute() {
       case Woke::HungUp:
         Pause(kHungUpRecheckMs, true);
         continue;
-      case Woke::Port:
+      case Woke::Readable:
         break;
     }
     if (dialect_.load() == Dialect::Bare) {
@@ -296,10 +243,10 @@ void TCommThread::Execute() {
       continue;
     }
     const int read = PollReceive();
-    const bool steady = count_ == 0 && read < kBusyBlockBytes && !Answering();
+    const bool steady = framer_.Count() == 0 && read < kBusyBlockBytes && !Answering();
     Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
   }
-  if (handOverHeld_) HandOver();
+  if (untoldBatch_) HandOver();
   {
     std::lock_guard<std::mutex> g(stateLock_);
     parkedAck_ = true;  // a late ClosePort must not wait for a worker that is gone
@@ -327,14 +274,14 @@ void TCommThread::ReceiveBareAnswer() {
     }
     // A line that never rests (data, not an answer) is closed before the
     // next read could overflow what is collected.
-    if (count_ > kAccumulationSize - 1 - kBlockSize) break;
+    if (framer_.Count() > kAccumulationSize - 1 - kBlockSize) break;
     const auto left = std::chrono::ceil<milliseconds>(std::max(notBefore, lastByte + quiet) - Clock::now()).count();
     if (left <= 0) break;
     const Woke woke = WaitFor(true, int(left));
     // A kick is the next command, a park or a stop: what came so far is
     // the answer to the command before it.
     if (woke == Woke::Kick || woke == Woke::HungUp) break;
-    portReady = woke == Woke::Port;
+    portReady = woke == Woke::Readable;
   }
   EndBareAnswer();
   // A port that says it is readable and gives nothing must not spin us.
@@ -342,95 +289,41 @@ void TCommThread::ReceiveBareAnswer() {
 }
 
 std::chrono::steady_clock::duration TCommThread::QuietTime() {
-  int rate = port_.Rate();
+  int rate = port_->Rate();
   if (rate <= 0) rate = kSlowestRate;
   // 10 bits a character: start, 8 data, stop.
   return std::chrono::microseconds(std::int64_t(kQuietChars) * 10 * 1000000 / rate) +
          std::chrono::milliseconds(kQuietHoldMs);
 }
 
+void TCommThread::TakeReplies() {
+  framer_.SetDialect(dialect_.load());
+  framer_.TakeReplies(sink_);
+}
+
 void TCommThread::EndBareAnswer() {
-  FrameReplies();
-  // The answer is over, so what is left of it goes as it is: an "OK" under
-  // the four bytes framing waits for would stand in front of the next
-  // answer and hide its keyword.
-  if (count_ > 0 && dialect_.load() == Dialect::Bare) {
-    Post(MakeDelivery(Delivery::Kind::Reply, acc_, count_));
-    DropReceived(count_);
-  }
+  framer_.SetDialect(dialect_.load());
+  framer_.EndBareAnswer(sink_);
 }
 
 int TCommThread::PollReceive() {
   const int r = ReadWaiting();
-  FrameReplies();
+  TakeReplies();
   return r;
 }
 
 int TCommThread::ReadWaiting() {
-  int n = port_.BytesWaiting();
+  int n = port_->BytesWaiting();
   if (n < 0) n = 0;  // unplugged: the device cannot be asked, nothing arrives
   if (n > kBlockSize) {
-    port_.DiscardInput();
+    port_->DiscardInput();
     return n;
   }
   if (n == 0) return 0;
-  std::memset(block_, 0, sizeof block_);
-  const int r = port_.Read(block_, n);
-  AppendReceived(block_, r);
+  const int r = port_->Read(block_, n);
+  framer_.Append(block_, r);
   if (r > 0) Post(MakeDelivery(Delivery::Kind::Block, block_, r));
   return r;
-}
-
-void TCommThread::AppendReceived(const std::uint8_t* bytes, int r) {
-  if (r <= 0) return;
-  const int room = (kAccumulationSize - 1) - count_;
-  const int take = std::min(r, std::max(room, 0));
-  if (take > 0) std::memcpy(acc_ + count_, bytes, std::size_t(take));
-  count_ += take;
-}
-
-void TCommThread::DropReceived(int n) {
-  n = std::clamp(n, 0, count_);
-  if (n == count_) {
-    std::memset(acc_, 0, sizeof acc_);
-    count_ = 0;
-    return;
-  }
-  std::memmove(acc_, acc_ + n, std::size_t(count_ - n));
-  std::memset(acc_ + (count_ - n), 0, std::size_t(n));
-  count_ -= n;
-}
-
-void TCommThread::FrameReplies() {
-  // Lines are taken from the front by an offset and what is left moved down
-  // once: a block of many lines would otherwise be moved once for each line.
-  int from = 0;
-  while (count_ - from >= 4) {
-    const std::uint8_t* at = acc_ + from;
-    const int left = count_ - from;
-    // Read every time: a model change applies from the next reply on.
-    if (dialect_.load() == Dialect::Bare) {
-      Post(MakeDelivery(Delivery::Kind::Reply, at, left));
-      from = count_;
-      continue;
-    }
-    if (at[0] == '\r' || at[0] == '\n') {
-      ++from;
-      overlong_ = false;
-      continue;
-    }
-    const int k = FindText(at, "\r\n", left);
-    if (k >= 0) {
-      Post(MakeDelivery(Delivery::Kind::Reply, at, k));
-      from += k + 2;
-      overlong_ = false;
-      continue;
-    }
-    if (left <= kCrlfLineLimit) break;  // a line still arriving
-    from = count_;                      // noise that will never make a line
-    overlong_ = true;
-  }
-  DropReceived(from);
 }
 
 void TCommThread::Post(Delivery&& d) {
@@ -442,17 +335,17 @@ void TCommThread::Post(Delivery&& d) {
   }
   // Once per batch: the GUI takes everything queued when it runs. A batch
   // it was told of and has not taken yet needs no word.
-  if (!notifyGui_ || (!first && !handOverHeld_)) return;
+  if (!notifyGui_ || (!first && !untoldBatch_)) return;
   // Held, WaitFor hands it over when it is due.
-  if (!tOnWorker || Answering() || Clock::now() >= HandOverDue()) {
+  if (Answering() || Clock::now() >= HandOverDue()) {
     HandOver();
   } else {
-    handOverHeld_ = true;
+    untoldBatch_ = true;
   }
 }
 
 void TCommThread::HandOver() {
-  handOverHeld_ = false;
+  untoldBatch_ = false;
   lastHandOver_ = Clock::now();
   // Outside every lock of ours, since the notifier takes locks of its own.
   if (notifyGui_) notifyGui_();

@@ -1,5 +1,6 @@
 // The link worker: one thread that does every read and write on the open
-// serial port, collects received bytes and cuts them into replies.
+// serial port, feeds what arrives to a ReplyFramer and hands the blocks and
+// replies over to the GUI thread.
 #pragma once
 
 #include <atomic>
@@ -9,44 +10,27 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "link/reply_framer.h"
+#include "platform/port.h"
 #include "platform/serial_port.h"
 
 namespace tw::link {
-
-// How the module ends its answers: CR LF lines, or nothing at all.
-enum class Dialect : std::uint8_t { Crlf, Bare };
-
-// First position of `text` inside the first `length` bytes of `block`, or -1.
-int FindText(const std::uint8_t* block, const char* text, int length);
-// Byte comparison over the prefix's length (reads that many bytes of data).
-bool StartsWith(const std::uint8_t* data, const char* prefix);
-
-// One item handed from the worker to the GUI thread.
-struct Delivery {
-  enum class Kind : std::uint8_t { Block, Reply };
-  Kind kind;
-  // Block: the bytes read in one poll (the log shows them up to the first
-  // zero byte). Reply: the reply's bytes. In both, `bytes` holds the `length`
-  // bytes followed by zero bytes up to at least 100 bytes from the start, and
-  // never fewer than one, so prefix tests may read past the end.
-  std::vector<std::uint8_t> bytes;
-  int length = 0;
-};
 
 class TCommThread {
  public:
   static constexpr int kTransmitSize = 1000;       // 999 pending bytes + zero
   static constexpr int kTransmitGrowLimit = 65536; // a whole command may grow it to this
-  static constexpr int kBlockSize = 5000;
-  static constexpr int kAccumulationSize = 10000;
-  static constexpr int kReplyLineSize = 100;
-  static constexpr int kCrlfLineLimit = 500;
+  static constexpr int kBlockSize = 5000;  // more waiting than this is discarded unread
+  static constexpr int kAccumulationSize = ReplyFramer::kAccumulationSize;
+  static constexpr int kReplyLineSize = ReplyFramer::kReplyLineSize;
+  static constexpr int kCrlfLineLimit = ReplyFramer::kCrlfLineLimit;
   // Under steady traffic with no command answered lately, small blocks of
   // whole lines are read this often, and the GUI thread is told of new
   // deliveries no more often than the second.
@@ -55,18 +39,25 @@ class TCommThread {
 
   // `notifyGui` is called from the worker when the delivery queue turns
   // non-empty; it must arrange for Deliver() to run on the GUI thread soon.
-  // The thread starts parked.
-  explicit TCommThread(std::function<void()> notifyGui);
+  // The worker does all its I/O through `port` (the termios port unless a
+  // test scripts one). The thread starts parked.
+  explicit TCommThread(std::function<void()> notifyGui,
+                       std::unique_ptr<platform::Port> port = std::make_unique<platform::SerialPort>());
   // Stops the worker and joins it (closing the port first if open).
   ~TCommThread();
   TCommThread(const TCommThread&) = delete;
   TCommThread& operator=(const TCommThread&) = delete;
 
   // --- GUI thread ---
-  bool OpenPort(const std::string& name, int baud, Dialect dialect);
-  // Why the last OpenPort failed.
-  const platform::OpenFailure& LastOpenFailure() const { return port_.LastOpenFailure(); }
-  void SetBaudRate(int baud);
+  // False when the port does not open or does not take the line settings
+  // and the rate (it is closed again then); LastOpenFailure says why.
+  [[nodiscard]] bool OpenPort(const std::string& name, int baud, Dialect dialect);
+  // Why the last OpenPort or SetBaudRate failed.
+  const platform::OpenFailure& LastOpenFailure() const { return port_->LastOpenFailure(); }
+  // False, and nothing done, with no port open. False too when the driver
+  // refuses the rate or holds another; the port stays open and running
+  // then, at whatever rate the driver holds.
+  [[nodiscard]] bool SetBaudRate(int baud);
   void ClosePort();
   bool PortOpen() const { return portOpen_; }
   void SetDialect(Dialect d) { dialect_.store(d); }
@@ -82,16 +73,10 @@ class TCommThread {
   // Stop request and join; idempotent. The destructor calls it.
   void Stop();
 
-  // --- for tests and benchmarks: the framing state, driven directly ---
-  // Only while the worker is parked (never woken, or after ClosePort).
-  void AppendReceived(const std::uint8_t* bytes, int r);
-  void DropReceived(int n);
-  void FrameReplies();
-  int Count() const { return count_; }
   // Times the worker came back from waiting, for any reason: an idle open
   // port must not make it grow.
   std::uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
-  const std::uint8_t* Accumulated() const { return acc_; }
+  // Bytes queued and not yet taken by the worker for writing.
   int PendingTransmit();
 
  private:
@@ -104,6 +89,9 @@ class TCommThread {
   // frames it whole.
   void ReceiveBareAnswer();
   std::chrono::steady_clock::duration QuietTime();
+  // The framer reads the dialect the GUI thread set before each batch, and
+  // the sink again after each reply.
+  void TakeReplies();
   void EndBareAnswer();
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
@@ -114,26 +102,21 @@ class TCommThread {
   std::chrono::steady_clock::time_point HandOverDue() const;
   // Worker: a command went out lately, so what arrives may be its answer.
   bool Answering() const;
-  // Any thread: makes the worker's current wait return.
-  void Kick();
 
-  // Worker: what ended a wait.
-  enum class Woke : std::uint8_t { Port, Kick, HungUp, Timeout };
+  using Woke = platform::Port::Woke;
   // Waits for bytes from the port (when `watchPort`) or a kick, at most
-  // `ms` (-1: for ever). Takes the kick, if any.
+  // `ms` (-1: for ever), and less when a held hand-over falls due first.
+  // Takes the kick, if any.
   Woke WaitFor(bool watchPort, int ms);
   // Waits `ms`; false when a stop or park request came first. With
   // `kickEnds`, any kick (bytes queued) ends it early too, returning true.
   bool Pause(int ms, bool kickEnds);
   bool ParkOrStopRequested();
 
-  // Port handle: set before Wake, cleared only after the park is acknowledged.
-  platform::SerialPort port_;
-  int count_ = 0;
-  std::uint8_t acc_[kAccumulationSize] = {};
-  // Worker: what is collected continues a CRLF line that was dropped for
-  // its length, with no line end seen since.
-  bool overlong_ = false;
+  // Opened before Wake, closed only after the park is acknowledged.
+  std::unique_ptr<platform::Port> port_;
+  ReplyFramer framer_;      // worker only
+  ReplyFramer::Sink sink_;  // worker: Post, then the dialect again
   bool portOpen_ = false;
 
   std::mutex txLock_;
@@ -153,19 +136,14 @@ class TCommThread {
   std::deque<Delivery> queue_;
   std::function<void()> notifyGui_;
 
-  // Written to by QueueBytes, park and stop, so the worker can sleep in
-  // poll() until there is something to do.
-  int kickFd_ = -1;
   std::chrono::steady_clock::time_point lastWrite_;  // worker: when the last write ended
   // Worker: when the GUI thread was last told; under steady traffic a
   // hand-over held back is due a fixed interval after it.
   std::chrono::steady_clock::time_point lastHandOver_;
-  // Atomic only for the framing tests, which post from their own thread
-  // while the worker sits parked; in the program only the worker posts.
-  std::atomic<bool> handOverHeld_{false};
+  bool untoldBatch_ = false;  // worker: a batch queued that the GUI thread has not been told of
   std::atomic<std::uint64_t> wakeups_{0};
 
-  std::uint8_t block_[kBlockSize + 1] = {};
+  std::uint8_t block_[kBlockSize] = {};
   std::thread thread_;
 };
 

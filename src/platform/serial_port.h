@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/open_failure.h"
+#include "platform/port.h"
 #include "platform/uucp_lock.h"
 
 namespace tw::platform {
@@ -22,19 +23,25 @@ struct LineSettings {
 };
 LineSettings LineSettingsFrom(const termios& current);
 
-class SerialPort {
+// A driver that can only approximate a rate holds the nearest it can make
+// (cp210x, ftdi_sio do); within a fiftieth, the margin the kernel itself
+// calls close enough, both ends of the line still understand each other.
+// Anything further off (ftdi_sio falls back to 9600 for a rate it cannot
+// make at all) is a rate not applied.
+[[nodiscard]] bool HoldsRate(int asked, int held);
+
+class SerialPort final : public Port {
  public:
   // How long Write keeps waiting while the device accepts nothing at all.
   // A slow line keeps making progress (a USB adapter at 2400 Bd frees its
   // buffer in chunks about two seconds apart), a dead one does not.
   static constexpr int kDefaultWriteStallMs = 5000;
 
-  SerialPort() = default;
+  SerialPort();
   // Looks for and takes lock files in these directories instead of the
   // system's; links in `linkDirectory` lock their own names too (UucpLockNames).
-  explicit SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory = "/dev")
-      : lock_(std::move(lockDirectories), std::move(linkDirectory)) {}
-  ~SerialPort();
+  explicit SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory = "/dev");
+  ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
@@ -44,35 +51,49 @@ class SerialPort {
   // open, where the lock directory lets us; Close removes it. Takes
   // character devices and FIFOs, nothing else. False on any failure; an open
   // port stays as it is. LastOpenFailure then says why.
-  bool Open(const std::string& path);
-  // Why the last Open failed; cause kNone after one that succeeded, was
-  // given no path, or found this port already open.
-  const OpenFailure& LastOpenFailure() const { return failure_; }
+  [[nodiscard]] bool Open(const std::string& path) override;
+  // Why the last Open or Configure failed; cause kNone after one that
+  // succeeded, or an Open that was given no path or found this port already
+  // open.
+  [[nodiscard]] const OpenFailure& LastOpenFailure() const override { return failure_; }
   // 8N1, raw, no flow control, DTR and RTS off, at any rate 2400..3686400.
-  // True when the line settings and the rate took; callers may ignore it. A
-  // pseudo-terminal has no modem lines, which does not count as a failure.
-  bool Configure(int baud);
-  bool IsOpen() const { return fd_ >= 0; }
+  // True when the line settings took and the driver holds the rate
+  // (HoldsRate); a rate it refuses is a failure of cause kOther with the
+  // driver's error, one it does not hold, or none at all, kOther with
+  // EINVAL. A pseudo-terminal has no modem lines, which does not count as a failure.
+  [[nodiscard]] bool Configure(int baud) override;
+  [[nodiscard]] bool IsOpen() const override { return fd_ >= 0; }
+  [[nodiscard]] bool IsTerminal() const override { return terminal_; }
   // Bytes waiting to be read; -1 when the device cannot be queried
   // (unplugged: the other end of a pseudo-terminal closed).
-  int BytesWaiting();
-  void DiscardInput();
+  [[nodiscard]] int BytesWaiting() override;
+  void DiscardInput() override;
   // Reads up to n bytes that are already waiting; never blocks.
   // Returns the count read, 0 on failure or end of file.
-  int Read(void* buf, int n);
+  [[nodiscard]] int Read(void* buf, int n) override;
   // Writes all n bytes (retrying short writes, waiting while the device is
   // busy); gives up when the device is gone or accepts nothing for the stall
   // limit. Returns the count written.
-  int Write(const void* buf, int n);
-  void Close();
-  int Fd() const { return fd_; }
+  [[nodiscard]] int Write(const void* buf, int n) override;
+  void Close() override;
+  [[nodiscard]] int Fd() const { return fd_; }
   // The rate the driver holds, or -1 (no port, or no terminal: a FIFO).
-  int Rate() const;
+  [[nodiscard]] int Rate() const override;
   void SetWriteStallLimit(int ms) { stallMs_ = ms; }
+  // poll() on the device and an eventfd that Kick writes to: the caller
+  // sleeps until there is something to do, at no cost while the line is
+  // idle.
+  [[nodiscard]] Woke Wait(bool watchPort, int ms) override;
+  void Kick() override;
 
  private:
   int fd_ = -1;
+  // For the object's whole life, so a kick needs no open port. -1 when the
+  // system had no descriptor left: kicks are lost, and a Wait ends only by
+  // its time-out or the device.
+  int kickFd_ = -1;
   bool exclusive_ = false;  // we set TIOCEXCL and must clear it again
+  bool terminal_ = false;
   int stallMs_ = kDefaultWriteStallMs;
   UucpLock lock_;
   OpenFailure failure_;

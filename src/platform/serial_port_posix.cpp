@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,10 +12,20 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 namespace tw::platform {
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::SerialPort() : kickFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SerialPort::SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory)
+    : kickFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      lock_(std::move(lockDirectories), std::move(linkDirectory)) {}
+
+SerialPort::~SerialPort() {
+  Close();
+  if (kickFd_ >= 0) ::close(kickFd_);
+}
 
 bool SerialPort::Open(const std::string& path) {
   failure_ = {};
@@ -57,7 +68,8 @@ bool SerialPort::Open(const std::string& path) {
     return false;
   }
   exclusive_ = false;
-  if (::isatty(fd)) {
+  const bool terminal = ::isatty(fd);
+  if (terminal) {
     if (::ioctl(fd, TIOCEXCL) != 0) {
       const int error = errno;
       lock_.Release();
@@ -65,6 +77,7 @@ bool SerialPort::Open(const std::string& path) {
     }
     exclusive_ = true;
   }
+  terminal_ = terminal;
   fd_ = fd;
   return true;
 }
@@ -85,16 +98,40 @@ LineSettings LineSettingsFrom(const termios& current) {
   return {t, TIOCM_DTR | TIOCM_RTS};
 }
 
+bool HoldsRate(int asked, int held) {
+  return asked > 0 && held > 0 && std::abs(std::int64_t(held) - asked) <= asked / 50;
+}
+
 bool SerialPort::Configure(int baud) {
-  if (fd_ < 0 || baud <= 0) return false;
+  if (fd_ < 0) return false;
+  failure_ = {};
+  if (baud <= 0) {
+    failure_ = {.cause = OpenFailure::Cause::kOther, .error = EINVAL};
+    return false;
+  }
   termios current {};
-  if (::tcgetattr(fd_, &current) != 0) return false;
+  if (::tcgetattr(fd_, &current) != 0) {
+    failure_ = {.cause = OpenFailure::Cause::kOther, .error = errno};
+    return false;
+  }
+  // Every step is tried, as far as it can go, whatever the one before it
+  // did; the first failure is the one reported.
+  int error = 0;
   LineSettings line = LineSettingsFrom(current);
-  bool ok = ::tcsetattr(fd_, TCSANOW, &line.attributes) == 0;
-  ok = tw_set_custom_baud(fd_, baud) == 0 && ok;
-  // A pseudo-terminal has no modem lines and answers ENOTTY, which is fine.
+  if (::tcsetattr(fd_, TCSANOW, &line.attributes) != 0) error = errno;
+  if (tw_set_custom_baud(fd_, baud) != 0) {
+    if (!error) error = errno;
+  } else if (!HoldsRate(baud, tw_get_custom_baud(fd_))) {
+    // TCSETS2 succeeds for a rate the driver cannot make: it falls back to
+    // one it can and says so only in what it holds afterwards.
+    if (!error) error = EINVAL;
+  }
+  // A pseudo-terminal has no modem lines and answers ENOTTY, which is fine:
+  // the result goes unchecked.
   ::ioctl(fd_, TIOCMBIC, &line.modemLinesToClear);
-  return ok;
+  if (!error) return true;
+  failure_ = {.cause = OpenFailure::Cause::kOther, .error = error};
+  return false;
 }
 
 int SerialPort::BytesWaiting() {
@@ -169,6 +206,31 @@ int SerialPort::Write(const void* buf, int n) {
   return done;
 }
 
+Port::Woke SerialPort::Wait(bool watchPort, int ms) {
+  pollfd fds[2] = {{kickFd_, POLLIN, 0}, {watchPort ? fd_ : -1, POLLIN, 0}};
+  int r;
+  do {
+    r = ::poll(fds, 2, ms);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return Woke::Timeout;
+  if (fds[0].revents & POLLIN) {
+    std::uint64_t taken;
+    // Non-blocking and just reported readable: only another reader could
+    // empty it first, and there is none.
+    [[maybe_unused]] const ssize_t n = ::read(kickFd_, &taken, sizeof taken);
+    return Woke::Kick;
+  }
+  if (fds[1].revents & POLLIN) return Woke::Readable;
+  return fds[1].revents ? Woke::HungUp : Woke::Timeout;
+}
+
+void SerialPort::Kick() {
+  const std::uint64_t one = 1;
+  // Only a full counter (2^64 - 2 kicks never taken) could refuse it, and
+  // then a kick is pending anyway.
+  [[maybe_unused]] const ssize_t w = ::write(kickFd_, &one, sizeof one);
+}
+
 void SerialPort::Close() {
   if (fd_ < 0) return;
   // The exclusive flag belongs to the terminal, not to our descriptor: left
@@ -183,6 +245,7 @@ void SerialPort::Close() {
   ::close(fd_);
   fd_ = -1;
   exclusive_ = false;
+  terminal_ = false;
 }
 
 }  // namespace tw::platform

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "design/control_id.h"
-#include "link/comm_thread.h"
+#include "link/reply_framer.h"
 
 namespace tw::protocol {
 

@@ -1,14 +1,13 @@
-// Framing and the byte-string helpers, driven directly on a parked worker.
+// Framing and the byte-string helpers, driven directly on a framer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "link/comm_thread.h"
+#include "link/reply_framer.h"
 
 namespace tw::link {
 namespace {
@@ -23,29 +22,34 @@ std::string Bytes(const Delivery& d) {
 // from the start, and at least one.
 void ExpectPadded(const Delivery& d) {
   ASSERT_GE(d.bytes.size(), std::size_t(d.length) + 1);
-  ASSERT_GE(d.bytes.size(), std::size_t(TCommThread::kReplyLineSize));
+  ASSERT_GE(d.bytes.size(), std::size_t(ReplyFramer::kReplyLineSize));
   for (std::size_t i = std::size_t(d.length); i < d.bytes.size(); ++i)
     ASSERT_EQ(d.bytes[i], 0) << "padding byte " << i << " of a " << d.length << "-byte item";
 }
 
 // Unframed bytes start at 0 and everything behind them is zero.
-void ExpectAccumulation(const TCommThread& link, const std::string& rest) {
-  ASSERT_EQ(link.Count(), int(rest.size()));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.Accumulated()), rest.size()), rest);
-  for (int i = link.Count(); i < TCommThread::kAccumulationSize; ++i)
-    ASSERT_EQ(link.Accumulated()[i], 0) << "stale byte at " << i;
+void ExpectAccumulation(const ReplyFramer& framer, const std::string& rest) {
+  ASSERT_EQ(framer.Count(), int(rest.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(framer.Unframed()), rest.size()), rest);
+  for (int i = framer.Count(); i < ReplyFramer::kAccumulationSize; ++i)
+    ASSERT_EQ(framer.Unframed()[i], 0) << "stale byte at " << i;
 }
 
-void Append(TCommThread& link, const std::string& s) {
-  link.AppendReceived(reinterpret_cast<const std::uint8_t*>(s.data()), int(s.size()));
+void Append(ReplyFramer& framer, const std::string& s) {
+  framer.Append(reinterpret_cast<const std::uint8_t*>(s.data()), int(s.size()));
 }
 
-std::vector<std::string> TakeReplies(TCommThread& link) {
+// Every item a framing step hands over is a padded reply; `onReply` runs
+// after each, as the worker's sink does.
+using FramingStep = void (ReplyFramer::*)(const ReplyFramer::Sink&);
+std::vector<std::string> Frame(ReplyFramer& framer, FramingStep step = &ReplyFramer::TakeReplies,
+                               const std::function<void()>& onReply = {}) {
   std::vector<std::string> out;
-  link.Deliver([&](const Delivery& d) {
+  (framer.*step)([&](Delivery&& d) {
     EXPECT_EQ(d.kind, Delivery::Kind::Reply);
     ExpectPadded(d);
     out.push_back(Bytes(d));
+    if (onReply) onReply();
   });
   return out;
 }
@@ -100,25 +104,59 @@ const std::vector<FramingCase>& FramingCases() {
 TEST(Framing, DialectCases) {
   for (const auto& c : FramingCases()) {
     SCOPED_TRACE(c.name);
-    TCommThread* self = nullptr;
+    ReplyFramer framer;
     bool switched = false;
-    // The notifier runs on the framing thread when the queue turns non-empty:
-    // here, right after the first reply and before the next repetition.
-    TCommThread link([&] {
+    // The GUI thread's model change lands right after the first reply, while
+    // the rest of the same poll is still to be framed.
+    auto onReply = [&] {
       if (c.switchOnFirstReply && !switched) {
-        self->SetDialect(*c.switchOnFirstReply);
+        framer.SetDialect(*c.switchOnFirstReply);
         switched = true;
       }
-    });
-    self = &link;
-    link.SetDialect(c.dialect);
+    };
+    framer.SetDialect(c.dialect);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i));
-      Append(link, c.steps[i].input);
-      link.FrameReplies();
-      EXPECT_EQ(TakeReplies(link), c.steps[i].replies);
+      Append(framer, c.steps[i].input);
+      EXPECT_EQ(Frame(framer, &ReplyFramer::TakeReplies, onReply), c.steps[i].replies);
     }
-    ExpectAccumulation(link, c.rest);
+    ExpectAccumulation(framer, c.rest);
+  }
+}
+
+// However the module's CRLF lines are cut into reads, the same replies come
+// out and the same bytes stay: a line end split between two reads, a reply
+// framed before the rest arrives. (A line past the noise limit, or a bare
+// answer, is what each read made of it: the dialect cases pin those down.)
+TEST(Framing, EveryCutOfAStreamFramesAlike) {
+  struct Case {
+    const char* name;
+    std::string stream;
+  };
+  const std::vector<Case> cases = {
+      {"lines and empty lines", "\r\n+NAME:abc\r\nOK\r\n\r\n+PIN:1234\r\nOK\r\nE\r\n"},
+      {"a 480-byte line between two short ones", "A1\r\n" + std::string(480, 'z') + "\r\nB2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyFramer whole;
+    Append(whole, c.stream);
+    const std::vector<std::string> expected = Frame(whole);
+    ASSERT_FALSE(expected.empty());
+    const std::string rest(reinterpret_cast<const char*>(whole.Unframed()), std::size_t(whole.Count()));
+    for (std::size_t a = 0; a <= c.stream.size(); ++a) {
+      for (std::size_t b = a; b <= c.stream.size(); b += 7) {
+        SCOPED_TRACE("cut at " + std::to_string(a) + " and " + std::to_string(b));
+        ReplyFramer cut;
+        std::vector<std::string> got;
+        for (const std::string& piece : {c.stream.substr(0, a), c.stream.substr(a, b - a), c.stream.substr(b)}) {
+          Append(cut, piece);
+          for (std::string& r : Frame(cut)) got.push_back(std::move(r));
+        }
+        ASSERT_EQ(got, expected);
+        ExpectAccumulation(cut, rest);
+      }
+    }
   }
 }
 
@@ -128,46 +166,81 @@ TEST(Framing, AppendStopsAt9999Bytes) {
   };
   for (const Case c : {Case {12000, 0}, Case {9990, 20}, Case {9999, 5}}) {
     SCOPED_TRACE(std::to_string(c.first) + " + " + std::to_string(c.second));
-    TCommThread link(nullptr);
-    Append(link, std::string(std::size_t(c.first), 'a'));
-    Append(link, std::string(std::size_t(c.second), 'b'));
+    ReplyFramer framer;
+    Append(framer, std::string(std::size_t(c.first), 'a'));
+    Append(framer, std::string(std::size_t(c.second), 'b'));
     const int as = std::min(c.first, 9999);
     const int bs = std::min(c.second, 9999 - as);
-    ExpectAccumulation(link, std::string(std::size_t(as), 'a') + std::string(std::size_t(bs), 'b'));
+    ExpectAccumulation(framer, std::string(std::size_t(as), 'a') + std::string(std::size_t(bs), 'b'));
   }
 }
 
-TEST(Framing, DropReceived) {
+TEST(Framing, Drop) {
   struct Case {
     int drop;
     std::string rest;
   };
   for (const auto& c : std::vector<Case> {{0, "ABCDEFGH"}, {3, "DEFGH"}, {7, "H"}, {8, ""}, {20, ""}}) {
     SCOPED_TRACE(c.drop);
-    TCommThread link(nullptr);
-    Append(link, "ABCDEFGH");
-    link.DropReceived(c.drop);
-    ExpectAccumulation(link, c.rest);
+    ReplyFramer framer;
+    Append(framer, "ABCDEFGH");
+    framer.Drop(c.drop);
+    ExpectAccumulation(framer, c.rest);
   }
 }
 
-TEST(Framing, RepliesAreQueuedInOrderWithOneNotificationPerBatch) {
-  int notified = 0;
-  TCommThread link([&] { ++notified; });
-  Append(link, "A1\r\nB2\r\n");
-  link.FrameReplies();
-  Append(link, "C3\r\n");
-  link.FrameReplies();
-  EXPECT_EQ(notified, 1) << "the GUI has not drained yet: one wake-up covers the lot";
-  EXPECT_EQ(TakeReplies(link), (std::vector<std::string> {"A1", "B2", "C3"}));
-  EXPECT_TRUE(TakeReplies(link).empty());
-  // The next batch, once the GUI has drained, gets its own wake-up; past the
-  // interval under which steady traffic is told of less often.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  Append(link, "D4\r\n");
-  link.FrameReplies();
-  EXPECT_EQ(notified, 2);
-  EXPECT_EQ(TakeReplies(link), (std::vector<std::string> {"D4"}));
+// What follows a CRLF line dropped for its length, up to the next line end,
+// is its tail: noise that a command going out throws away, so it cannot
+// stand in front of the answer. Anything else unframed stays.
+TEST(Framing, ACommandSentDropsOnlyTheTailOfADroppedLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // polls before the command
+    std::string rest;                 // unframed after it
+  };
+  const std::vector<Case> cases = {
+      {"tail of an overlong line", {std::string(501, 'x'), "yyy"}, ""},
+      {"a line end since: a new line", {std::string(501, 'x'), "yy\r\nOK"}, "OK"},
+      {"a leading line end since", {std::string(501, 'x'), "\nOK\r"}, "OK\r"},
+      {"a half line never too long", {"+NAME:ab"}, "+NAME:ab"},
+      {"500 bytes are no noise yet", {std::string(500, 'x')}, std::string(500, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyFramer framer;
+    for (const std::string& poll : c.before) {
+      Append(framer, poll);
+      Frame(framer);
+    }
+    framer.CommandSent();
+    ExpectAccumulation(framer, c.rest);
+  }
+}
+
+// A bare answer that has gone quiet is over: what is left goes as one reply
+// however short. In the CRLF dialect a half line has not ended and waits.
+TEST(Framing, EndingABareAnswerHandsOverWhatIsLeft) {
+  struct Case {
+    const char* name;
+    Dialect dialect;
+    std::string input;
+    std::vector<std::string> replies;
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      {"bare: two bytes", Dialect::Bare, "OK", {"OK"}, ""},
+      {"bare: long enough to frame anyway", Dialect::Bare, "OK+PIN", {"OK+PIN"}, ""},
+      {"bare: nothing left, nothing handed over", Dialect::Bare, "", {}, ""},
+      {"crlf: a half line waits", Dialect::Crlf, "OK\r\n+NA", {"OK"}, "+NA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyFramer framer;
+    framer.SetDialect(c.dialect);
+    Append(framer, c.input);
+    EXPECT_EQ(Frame(framer, &ReplyFramer::EndBareAnswer), c.replies);
+    ExpectAccumulation(framer, c.rest);
+  }
 }
 
 TEST(ByteStrings, FindText) {
@@ -212,7 +285,7 @@ TEST(ByteStrings, StartsWith) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data + " / " + c.prefix);
-    std::vector<std::uint8_t> padded(TCommThread::kReplyLineSize, 0);  // as a delivered reply
+    std::vector<std::uint8_t> padded(ReplyFramer::kReplyLineSize, 0);  // as a delivered reply
     std::memcpy(padded.data(), c.data.data(), c.data.size());
     EXPECT_EQ(StartsWith(padded.data(), c.prefix), c.expected);
   }

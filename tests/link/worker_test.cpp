@@ -228,7 +228,7 @@ TEST(LinkWorker, OpenFailureChangesNothing) {
     EXPECT_EQ(link.GetDialect(), Dialect::Crlf);
     EXPECT_FALSE(Queue(link, "AT\r\n"));
     EXPECT_EQ(link.PendingTransmit(), 0);
-    link.SetBaudRate(9600);
+    EXPECT_FALSE(link.SetBaudRate(9600)) << "no port to set";
     EXPECT_FALSE(link.PortOpen()) << "a rate change does not open a port";
   }
 }
@@ -238,13 +238,32 @@ TEST(LinkWorker, RatesReachTheTerminal) {
   TCommThread link(nullptr);
   ASSERT_TRUE(link.OpenPort(pty.path(), 1382400, Dialect::Crlf));
   EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 1382400);
-  link.SetBaudRate(3686400);
+  EXPECT_TRUE(link.SetBaudRate(3686400));
   EXPECT_TRUE(link.PortOpen());
   EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 3686400);
   link.ClosePort();
-  link.SetBaudRate(9600);
+  EXPECT_FALSE(link.SetBaudRate(9600));
   EXPECT_FALSE(link.PortOpen());
   EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 3686400) << "no port, no change";
+}
+
+// A rate the terminal does not take fails the open with the reason, and
+// the port is let go of again.
+TEST(LinkWorker, ARefusedRateFailsTheOpenAndFreesThePort) {
+  PtyPair pty;
+  TCommThread link(nullptr);
+  EXPECT_FALSE(link.OpenPort(pty.path(), 0, Dialect::Crlf));
+  EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kOther);
+  EXPECT_EQ(link.LastOpenFailure().error, EINVAL);
+  EXPECT_FALSE(link.PortOpen());
+  platform::SerialPort other;
+  EXPECT_TRUE(other.Open(pty.path())) << "the failed open still holds the port";
+  other.Close();
+  ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
+  EXPECT_FALSE(link.SetBaudRate(0));
+  EXPECT_TRUE(link.PortOpen()) << "a refused rate change leaves the port open";
+  EXPECT_EQ(platform::tw_get_custom_baud(pty.slave()), 9600);
+  link.ClosePort();
 }
 
 TEST(LinkWorker, TransmitAppendsAreWholeOrRefused) {
@@ -346,8 +365,10 @@ TEST(LinkWorker, ParkAndWakeKeepQueuedBytesAndAHalfLine) {
   }
   ASSERT_FALSE(carried.empty()) << "the worker always got the bytes before the park";
   EXPECT_FALSE(link.PortOpen());
-  EXPECT_EQ(link.Count(), 8);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.Accumulated()), 8), "+NAME:ab");
+  // The half line is no reply yet; below, its end makes it one whole, so the
+  // worker kept exactly "+NAME:ab" over the park.
+  in.Take(link);
+  EXPECT_TRUE(in.Replies().empty());
   // A park is acknowledged only after a write has finished, so all there is
   // to read is here already, and the carried command is not.
   EXPECT_EQ(pty.Take(), writtenBefore);
@@ -406,7 +427,9 @@ TEST(LinkWorker, CloseAndReopenUnderTrafficKeepBothStreamsWhole) {
     }
     in.Take(link);
     delivered = int(in.Replies().size());
-    if (cycle % 5 == 0) link.SetBaudRate(rates[cycle % 4]);
+    if (cycle % 5 == 0) {
+      EXPECT_TRUE(link.SetBaudRate(rates[cycle % 4]));
+    }
     // Vary where in the worker's cycle the close lands.
     if (cycle % 2) std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 7));
     link.ClosePort();

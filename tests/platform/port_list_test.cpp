@@ -201,8 +201,8 @@ TEST(PortList, RealSocatPairIsListedAndOpens) {
   SerialPort near, far;
   ASSERT_TRUE(near.Open(devLink));
   ASSERT_TRUE(far.Open(published));
-  near.Configure(9600);
-  far.Configure(9600);
+  ASSERT_TRUE(near.Configure(9600));
+  ASSERT_TRUE(far.Configure(9600));
   ASSERT_EQ(near.Write("AT+NAME?\r\n", 10), 10);
   std::string got;
   ASSERT_TRUE(WaitFor([&] {

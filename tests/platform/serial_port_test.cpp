@@ -99,6 +99,22 @@ TEST(SerialPortOnPty, ConfigureMakesARawEightNOneLineAtEveryRate) {
   }
 }
 
+// A driver may hold the nearest rate it can make; further off than a
+// fiftieth is a rate it did not apply.
+TEST(SerialPort, HoldsARateWithinAFiftieth) {
+  struct Case {
+    int asked, held;
+    bool holds;
+  };
+  for (const Case c : {Case {9600, 9600, true}, Case {3686400, 3686400 - 73728, true},
+                       Case {3686400, 3686400 - 73729, false}, Case {1382400, 1382400 + 27648, true},
+                       Case {1382400, 1382400 + 27649, false}, Case {3686400, 9600, false}, Case {9600, -1, false},
+                       Case {9600, 0, false}, Case {0, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.asked) + " held as " + std::to_string(c.held));
+    EXPECT_EQ(HoldsRate(c.asked, c.held), c.holds);
+  }
+}
+
 TEST(SerialPortOnPty, OpenIsExclusiveUntilClosed) {
   PtyPair pty;
   TempDir dir;
@@ -170,7 +186,7 @@ TEST(SerialPortOnPty, ReadTakesOnlyWhatWaitsAndDiscardDropsIt) {
   PtyPair pty;
   SerialPort port;
   ASSERT_TRUE(port.Open(pty.path()));
-  port.Configure(115200);
+  ASSERT_TRUE(port.Configure(115200));
   char buf[64];
   EXPECT_EQ(port.Read(buf, sizeof buf), 0) << "nothing waiting: returns at once";
   EXPECT_EQ(port.BytesWaiting(), 0);
