@@ -19,7 +19,7 @@
 
 #include "platform/port.h"
 
-namespace tw::testing {
+namespace tw::test {
 
 class ScriptedLine {
  public:
@@ -210,4 +210,4 @@ class ScriptedPort final : public platform::Port {
 
 inline std::unique_ptr<platform::Port> PortOn(ScriptedLine& line) { return std::make_unique<ScriptedPort>(line); }
 
-}  // namespace tw::testing
+}  // namespace tw::test

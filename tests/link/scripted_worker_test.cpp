@@ -17,9 +17,9 @@ namespace tw::link {
 namespace {
 
 using namespace std::chrono_literals;
-using tw::testing::PortOn;
-using tw::testing::ScriptedLine;
-using tw::testing::WaitFor;
+using tw::test::PortOn;
+using tw::test::ScriptedLine;
+using tw::test::WaitFor;
 
 constexpr const char* kPort = "/dev/ttyScripted0";
 

@@ -26,8 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using tw::testing::PtyPair;
-using tw::testing::WaitFor;
+using tw::test::PtyPair;
+using tw::test::WaitFor;
 
 std::string Bytes(const Delivery& d) {
   return std::string(reinterpret_cast<const char*>(d.bytes.data()), std::size_t(d.length));
