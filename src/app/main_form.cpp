@@ -16,7 +16,7 @@ namespace tw::app {
 
 namespace {
 constexpr int kClientWidth = 712;
-constexpr int kClientHeight = 674;
+constexpr int kClientHeight = 696;  // the status line under the buttons
 }  // namespace
 
 TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight), env_(std::move(env)) {
@@ -311,6 +311,23 @@ void TForm1::ApplyLanguage() {
     c->SetText(row.In(lang));
   }
   ButtonExtend->SetText(ExtendButtonCaption(Extended()).In(lang));
+  LabelStatus->SetText(status_.In(lang));
+}
+
+// ---------------------------------------------------------------- results
+
+void TForm1::ShowStatus(std::string english, std::string chinese) {
+  status_ = CaptionRow{design::ControlId::LabelStatus, std::move(english), std::move(chinese)};
+  LabelStatus->SetText(status_.In(ChosenLanguage()));
+}
+
+void TForm1::Conclude(std::string english, std::string chinese) {
+  ShowStatus(std::move(english), std::move(chinese));
+  // Black, beside the red of what was sent and the blue of what came: the
+  // program's own word, on a line of its own.
+  const std::string& text = status_.In(ChosenLanguage());
+  if (RichEdit1->Length() > 0 && !RichEdit1->Text().ends_with("\n")) LogText("\r\n", ui::clBlack);
+  LogText("-- " + text + "\r\n", ui::clBlack);
 }
 
 void TForm1::RadioButtonLanguageEnglishClick() { ApplyLanguage(); }

@@ -175,6 +175,15 @@ class TForm1 : public ui::Form {
   bool ShowsChinese() const override { return ChosenLanguage() == Language::Chinese; }
   bool Extended() const { return Width() >= 900; }
 
+  // ---- results ----
+  // The status line says how the last sequence or port change went, in the
+  // chosen language (GBK texts), and follows the language switch.
+  void ShowStatus(std::string english, std::string chinese);
+  // The same, and a line of its own at the end of the log, in black: the
+  // record of the result beside the traffic it came from.
+  void Conclude(std::string english, std::string chinese);
+  const CaptionRow& Status() const { return status_; }
+
  private:
   void Bind();
   // Converts a decimal text the way the framework does: anything else is an
@@ -202,6 +211,7 @@ class TForm1 : public ui::Form {
 
   Environment env_;
   std::array<ui::Control*, design::kControlCount> byId_{};
+  CaptionRow status_{design::ControlId::LabelStatus, {}, {}};
   // Work posted to the GUI thread checks this first, so a late hand-over
   // cannot reach a form that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -47,9 +47,31 @@ TEST(StartUp, FormShowsItsStartStatesWithEnglishCaptions) {
   EXPECT_TRUE(f.RadioButtonLanguageEnglish->Checked());
   EXPECT_FALSE(f.RadioButtonLinkModeLoopback->Visible());
   EXPECT_EQ(f.ClientWidth(), 712);
-  EXPECT_EQ(f.ClientHeight(), 674);
+  EXPECT_EQ(f.ClientHeight(), 696);
   EXPECT_LT(f.Width(), 900);
   EXPECT_FALSE(f.PortOpen());
+}
+
+// A result stands in the status line in the chosen language, follows the
+// switch, and closes the log on a line of its own in neither traffic colour.
+TEST(Results, StandInTheStatusLineAndCloseTheLog) {
+  AppFixture app;
+  app.form.FormCreate();
+  auto& f = app.form;
+  EXPECT_EQ(f.LabelStatus->Text(), "") << "nothing has happened yet";
+  f.LogText("AT+NAME?", tw::ui::clRed);  // a log that ends mid-line
+  f.Conclude("Read 1 of 2 settings.", GbkFromUtf8("读取了2项中的1项。"));
+  EXPECT_EQ(f.LabelStatus->Text(), "Read 1 of 2 settings.");
+  const std::string log = f.RichEdit1->Text();
+  EXPECT_EQ(log, "AT+NAME?\r\n-- Read 1 of 2 settings.\r\n");
+  EXPECT_EQ(f.RichEdit1->ColourAt(log.find("--")), tw::ui::clBlack);
+  f.RadioButtonLanguageChinese->UserClick();
+  EXPECT_EQ(Utf8(f.LabelStatus->Text()), "读取了2项中的1项。");
+  f.ShowStatus("Port closed.", GbkFromUtf8("端口已关闭。"));
+  EXPECT_EQ(Utf8(f.LabelStatus->Text()), "端口已关闭。");
+  EXPECT_EQ(f.RichEdit1->Text(), log) << "the status alone leaves the log as it was";
+  f.RadioButtonLanguageEnglish->UserClick();
+  EXPECT_EQ(f.LabelStatus->Text(), "Port closed.");
 }
 
 TEST(StartUp, NoPortsMeansNothingSelected) {
