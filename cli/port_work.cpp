@@ -41,7 +41,8 @@ PortResult Finished(PortResult r, const Show& show) {
   // What was read back outweighs what the module said when it was set.
   if (r.result == Result::Ok && !r.refused.empty()) r.result = Result::Refused;
   std::string text = ResultName(r.result);
-  if (!r.error.empty()) text += ": " + r.error;
+  // "stopped by SIGTERM ..." names its result itself.
+  if (!r.error.empty()) text = r.error.starts_with(text) ? r.error : text + ": " + r.error;
   for (const Difference& d : r.differences) text += " " + d.field;
   if (r.result == Result::Refused) text += " " + Joined(r.refused);
   show(text);

@@ -49,8 +49,12 @@ bool SerialPort::Open(const std::string& path) {
     return false;
   };
   struct stat st {};
-  // A regular file would happily take our AT commands and overwrite itself.
-  if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+  // A regular file would happily take our AT commands and overwrite itself;
+  // a device that is no terminal (/dev/null, a disk) swallows them and never
+  // answers, which would only show as a silent module seconds later.
+  // (A FIFO has no line settings but carries bytes as a line does.)
+  const bool port = ::fstat(fd, &st) == 0 && ((S_ISCHR(st.st_mode) && ::isatty(fd)) || S_ISFIFO(st.st_mode));
+  if (!port) {
     ::close(fd);
     failure_.cause = OpenFailure::Cause::kNotAPort;
     return false;

@@ -286,6 +286,9 @@ TEST_P(CliStop, ClosesThePortsRemovesTheLocksAndSaysWhatDidNotFinish) {
   EXPECT_TRUE(Holds(r.out, a.Port() + ": stopped by " + GetParam().name + " before the end\n")) << r.out;
   EXPECT_TRUE(Holds(r.out, b.Port() + ": stopped by " + GetParam().name + " before it began\n")) << r.out;
   EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock;
+  // The progress says it once, not "stopped: stopped by ...".
+  EXPECT_TRUE(Holds(r.err, a.Port() + ": stopped by " + GetParam().name + " before the end")) << r.err;
+  EXPECT_FALSE(Holds(r.err, "stopped: stopped")) << r.err;
   // The port is free for the next program. (A question cut short may still
   // sit in the module's line; detect ends such a line before it asks.)
   const Ran detect = RunCli(dir.Path(), {"detect", "--port", a.Port(), "--baud", "9600"});

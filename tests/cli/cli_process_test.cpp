@@ -413,6 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCommand", {"erase", "--port", "{port}"}, "unknown command 'erase'"},
         BadCase{"ControlCharacterInAValue", {"write", "--port", "{port}", "--profile", "{dir}/injected"},
                 "injected: line 2: name holds a control character (\\x0D)"},
+        BadCase{"DeviceThatIsNoSerialPort", {"write", "--port", "/dev/null", "--profile", "{dir}/good"},
+                "/dev/null is not a serial port"},
         BadCase{"DeleteInAValue", {"write", "--port", "{port}", "--profile", "{dir}/delete"},
                 "delete: line 2: name holds a control character (\\x7F)"},
         BadCase{"ValueNotInItsFieldsForm", {"write", "--port", "{port}", "--profile", "{dir}/class"},

@@ -209,6 +209,12 @@ TEST(OpenFailureOnPty, SaysWhyThePortDidNotOpen) {
          s.expected = Expect(Cause::kVanished, ENXIO);
          return s;
        }},
+      {"not a port: a device that is no terminal", false,
+       [](PtyPair&, const TempDir&) {
+         Scenario s {"/dev/null"};
+         s.expected = Expect(Cause::kNotAPort, 0);
+         return s;
+       }},
       {"not a port: a plain file", false,
        [](PtyPair&, const TempDir& dir) {
          const fs::path file = dir / "ttyFile";
