@@ -43,8 +43,15 @@ std::string LoadProfile(const std::string& path, Profile& profile) {
   text << in.rdbuf();
   if (in.bad()) return "cannot read the profile " + path;
   std::string error;
-  if (!ParseProfile(text.str(), profile, error)) return path + ": " + error;
-  return {};
+  if (ParseProfile(text.str(), profile, error)) return {};
+  // Each bad line on a line of its own, each naming the file.
+  std::string said;
+  for (std::size_t at = 0; at <= error.size();) {
+    const std::size_t nl = std::min(error.find('\n', at), error.size());
+    said += (said.empty() ? "" : "\n") + path + ": " + error.substr(at, nl - at);
+    at = nl + 1;
+  }
+  return said;
 }
 
 namespace {

@@ -24,9 +24,15 @@ void Say(const std::string& text) { std::fprintf(stderr, "tarnwick-cli: %s\n", t
 
 // Said on standard error; with --json also as an object on standard output,
 // so a script that reads only that still learns why nothing was done.
+// Several problems come one to a line: each is said, and each is an object.
 int BadInput(const Options& o, const std::string& why) {
-  Say(why);
-  if (o.json) PrintJsonError(stdout, why);
+  for (std::size_t at = 0; at <= why.size();) {
+    const std::size_t nl = std::min(why.find('\n', at), why.size());
+    const std::string one = why.substr(at, nl - at);
+    Say(one);
+    if (o.json) PrintJsonError(stdout, one);
+    at = nl + 1;
+  }
   return kBadInput;
 }
 

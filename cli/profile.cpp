@@ -30,6 +30,10 @@ struct Line {
 
 // The key=value lines, comments and blank lines left out; false with the
 // number of a line that is neither.
+// One more problem, on a line of its own.
+void Say(std::string& error, const std::string& problem) { error += (error.empty() ? "" : "\n") + problem; }
+
+// Every malformed line is said; the rest are kept.
 bool SplitLines(std::string_view text, std::vector<Line>& lines, std::string& error) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark some editors write
   int number = 0;
@@ -43,12 +47,12 @@ bool SplitLines(std::string_view text, std::vector<Line>& lines, std::string& er
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      error = "line " + std::to_string(number) + ": not key=value: " + Shown(line);
-      return false;
+      Say(error, "line " + std::to_string(number) + ": not key=value: " + Shown(line));
+      continue;
     }
     lines.push_back({number, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
   }
-  return true;
+  return error.empty();
 }
 
 }  // namespace
@@ -91,11 +95,15 @@ bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) { return Convert
 bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8) { return ConvertStrict("UTF-8", "GBK", gbk, utf8); }
 
 bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
+  // Every bad line is said, one to a line of `error`, so one run shows all
+  // there is to mend; only a missing or unknown model stops the checking,
+  // since every other line is checked against it.
   out = Profile{};
+  error.clear();
   std::vector<Line> lines;
-  if (!SplitLines(utf8, lines, error)) return false;
+  SplitLines(utf8, lines, error);
   auto fail = [&error](const Line& l, const std::string& why) {
-    error = "line " + std::to_string(l.number) + ": " + why;
+    Say(error, "line " + std::to_string(l.number) + ": " + why);
     return false;
   };
 
@@ -109,7 +117,7 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     modelLine = l.number;
   }
   if (!out.model) {
-    error = "no model= line: a profile names the model it is for";
+    Say(error, "no model= line: a profile names the model it is for");
     return false;
   }
   const ModelFields& model = FieldsOf(*out.model);
@@ -118,20 +126,23 @@ bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
     if (l.key == "model") continue;
     const std::string key(l.key);
     const Field* field = FindField(key);
-    if (!field) return fail(l, "unknown key '" + Shown(key) + "'");
-    if (!model.Writes(*field)) {
-      if (model.Reads(*field)) return fail(l, key + " cannot be written, only read");
-      return fail(l, std::string(out.model->name) + " has no " + key);
-    }
-    if (const Setting* earlier = out.Find(*field)) {
-      return fail(l, key + " is set twice (first on line " + std::to_string(earlier->line) + ")");
-    }
     std::string gbk;
-    if (!GbkFromUtf8Strict(l.value, gbk)) return fail(l, key + ": the value is not UTF-8 text that GBK can hold");
-    if (std::string why = CheckValue(model, *field, gbk); !why.empty()) return fail(l, key + " " + why);
-    out.settings.push_back({field, std::move(gbk), l.number});
+    if (!field) {
+      fail(l, "unknown key '" + Shown(key) + "'");
+    } else if (!model.Writes(*field)) {
+      fail(l, model.Reads(*field) ? key + " cannot be written, only read"
+                                  : std::string(out.model->name) + " has no " + key);
+    } else if (const Setting* earlier = out.Find(*field)) {
+      fail(l, key + " is set twice (first on line " + std::to_string(earlier->line) + ")");
+    } else if (!GbkFromUtf8Strict(l.value, gbk)) {
+      fail(l, key + ": the value is not UTF-8 text that GBK can hold");
+    } else if (std::string why = CheckValue(model, *field, gbk); !why.empty()) {
+      fail(l, key + " " + why);
+    } else {
+      out.settings.push_back({field, std::move(gbk), l.number});
+    }
   }
-  return true;
+  return error.empty();
 }
 
 std::string FormatProfile(const protocol::ModelInfo& model, const std::vector<std::pair<const Field*, std::string>>& values,

@@ -427,6 +427,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "name (ls /dev/serial/by-id)."}),
     [](const auto& info) { return info.param.name; });
 
+// A profile with several bad lines: each is said, naming the file and its
+// line, and with --json each is an object of its own.
+TEST(CliBadInputLines, EveryBadLineIsSaidInOneRun) {
+  TempDir dir;
+  WriteFile(dir.Path() + "/p", "model=QM-31D\nname Kiosk\npin=123456789\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", dir.Path() + "/none", "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("tarnwick-cli: " + dir.Path() + "/p: line 2: not key=value: name Kiosk\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tarnwick-cli: " + dir.Path() + "/p: line 3: pin is 9 bytes long"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+}
+
 // With --json a script reading standard output alone still learns why.
 TEST(CliBadInputJson, EachErrorIsAJsonObjectOnStandardOutput) {
   TempDir dir;

@@ -24,6 +24,30 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileParse : public testing::TestWithParam<ParseCase> {};
 
+// One run says every bad line, each on a line of its own, in file order;
+// what a bad model stops is only what has to be checked against it.
+TEST(ProfileParse, SaysEveryBadLineAtOnce) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"three bad lines", "model=QM-31D\nname Kiosk\npin=123456789\ncolour=red\nled=on\n",
+       "line 2: not key=value: name Kiosk\nline 3: pin is 9 bytes long; the field takes at most 8\n"
+       "line 4: unknown key 'colour'"},
+      {"a malformed line and no model", "name Kiosk\npin=1\n",
+       "line 1: not key=value: name Kiosk\nno model= line: a profile names the model it is for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Profile profile;
+    std::string error;
+    EXPECT_FALSE(ParseProfile(c.text, profile, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST_P(ProfileParse, ReadsGoodLinesAndNamesTheLineOfABadOne) {
   const ParseCase& c = GetParam();
   Profile profile;
