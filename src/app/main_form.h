@@ -81,6 +81,8 @@ class TForm1 : public ui::Form {
   void FormDestroy();
   void LoadSettings();
   void SaveSettings();
+  // Selects the port of that name if the list has it now.
+  void PickStoredPort(const std::string& name);
   std::string SettingsPath() const;
 
   // ---- port ----

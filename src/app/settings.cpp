@@ -1,4 +1,5 @@
 // The user's selections and texts, kept between runs.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,11 @@ constexpr bool SettingsFit() {
 }
 static_assert(SettingsFit());
 
+// The port by its name as well: its place in the list moves whenever another
+// port comes or goes (a simulator, a second adapter). The index stays, for
+// files written before and for tools that read it.
+constexpr const char* kPortName = "ComboBoxUartPortText";
+
 }  // namespace
 
 std::string TForm1::SettingsPath() const {
@@ -83,6 +89,7 @@ void TForm1::LoadSettings() {
     switch (s.kind) {
       case Kind::ItemIndex:
         As<ui::ComboBox>(s.control).SetItemIndex(key->ReadInteger(name));
+        if (s.control == design::ControlId::ComboBoxUartPort) PickStoredPort(key->ReadString(kPortName));
         break;
       case Kind::Checked:
         // Checking a radio button raises its click: a restored Chinese
@@ -94,6 +101,14 @@ void TForm1::LoadSettings() {
         break;
     }
   }
+}
+
+void TForm1::PickStoredPort(const std::string& name) {
+  if (name.empty()) return;
+  const std::vector<std::string>& items = ComboBoxUartPort->Items();
+  const auto at = std::find(items.begin(), items.end(), name);
+  // A port that is not there now leaves the index's pick.
+  if (at != items.end()) ComboBoxUartPort->SetItemIndex(static_cast<int>(at - items.begin()));
 }
 
 void TForm1::SaveSettings() {
@@ -113,6 +128,7 @@ void TForm1::SaveSettings() {
         break;
     }
   }
+  key->WriteString(kPortName, ComboBoxUartPort->ItemIndex() >= 0 ? ComboBoxUartPort->Text() : std::string());
   // Every write can succeed and the file still not be replaced (a folder in
   // its place): that is said here, as a refused write.
   key->Close();

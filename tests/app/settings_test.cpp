@@ -112,6 +112,51 @@ TEST(Settings, ARunThatEndsNormallyIsRestoredByTheNext) {
   EXPECT_EQ(f.EditDeviceName->Text(), "VX-15");
 }
 
+// The port comes back by its name when others came or went meanwhile; a
+// file that has only the index (written before) still restores by place,
+// and a port that is gone leaves the index's pick.
+TEST(Settings, ThePortComesBackByItsName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> firstPorts, secondPorts;
+    bool dropName;  // as a file written before the name was kept
+    const char* restored;
+  };
+  const Case cases[] = {
+      {"another port came before it", {"/dev/ttyS0", "/dev/ttyU0"}, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyU0"}, false,
+       "/dev/ttyU0"},
+      {"one before it went", {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyU0"}, {"/dev/ttyS1", "/dev/ttyU0"}, false,
+       "/dev/ttyU0"},
+      {"an older file, by place", {"/dev/ttyS0", "/dev/ttyU0"}, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyU0"}, true,
+       "/dev/ttyS1"},
+      {"gone, by place", {"/dev/ttyS0", "/dev/ttyU0"}, {"/dev/ttyS0", "/dev/ttyS1"}, false, "/dev/ttyS1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.Path() + "/settings";
+    {
+      AppFixture first(path);
+      first.ports = c.firstPorts;
+      first.form.FormCreate();
+      first.form.ComboBoxUartPort->UserPick(static_cast<int>(c.firstPorts.size()) - 1);
+      first.form.FormDestroy();
+    }
+    if (c.dropName) {
+      std::string text = ReadFile(path);
+      const std::size_t at = text.find("\nComboBoxUartPortText=");
+      ASSERT_NE(at, std::string::npos);
+      text.erase(at + 1, text.find('\n', at + 1) - at);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    AppFixture second(path);
+    second.ports = c.secondPorts;
+    second.form.FormCreate();
+    EXPECT_TRUE(second.errors.empty());
+    EXPECT_EQ(second.form.ComboBoxUartPort->Text(), c.restored);
+  }
+}
+
 TEST(Settings, NoFileRestoresNothingAndTheModelChangeStillRuns) {
   AppFixture app;
   app.form.FormCreate();
