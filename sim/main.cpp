@@ -278,6 +278,8 @@ int main(int argc, char** argv) {
     for (const std::string& w : warnings)
       std::fprintf(stderr, "tarnwick-sim: %s: %s\n", o.state.c_str(), w.c_str());
   }
+  // After the state: where it listens is what it reports, whatever was kept.
+  if (o.baud > 0) tw::sim::ListenAt(values, static_cast<int>(o.baud));
 
   // Signals are blocked except inside ppoll, so a stop request can never
   // slip in between the check of g_stop and the wait.

@@ -225,6 +225,18 @@ std::optional<std::string> AcceptValue(const ModelDef& model, Rule rule,
   return std::string(value);
 }
 
+void ListenAt(Values& values, int baud) {
+  if (auto uart = values.find("uart"); uart != values.end()) {
+    const std::size_t comma = uart->second.find(',');
+    uart->second = std::to_string(baud) + (comma == std::string::npos ? ",0,0" : uart->second.substr(comma));
+  }
+  if (auto code = values.find("baud"); code != values.end()) {
+    for (std::size_t i = 0; i < kBaudCodes.size(); ++i) {
+      if (kBaudCodes[i] == baud) code->second = std::string(1, static_cast<char>('1' + i));
+    }
+  }
+}
+
 int BaudOfCode(std::string_view code) {
   if (code.size() != 1 || code[0] < '1' || code[0] > '8') return 0;
   return kBaudCodes[static_cast<std::size_t>(code[0] - '1')];

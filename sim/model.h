@@ -95,4 +95,8 @@ std::optional<std::string> AcceptValue(const ModelDef& model, Rule rule,
 // The rate a bare-dialect baud code stands for, or 0.
 int BaudOfCode(std::string_view code);
 
+// A module that listens at `baud` says so when asked: the rate of its UART
+// setting (CRLF), or its baud code (bare) where one stands for that rate.
+void ListenAt(Values& values, int baud);
+
 }  // namespace tw::sim

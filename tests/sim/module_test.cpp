@@ -186,6 +186,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- CRLF dialect: framing -------------------------------------------------
 
+// A module that listens at another rate than its factory one says so when
+// its rate is asked, in either dialect; a rate with no bare code leaves it.
+TEST(SimListenAt, TheRateItListensAtIsTheRateItReports) {
+  struct Case {
+    std::string_view model;
+    int baud;
+    std::string_view command, answer;
+  };
+  for (const Case& c : {Case{"QM-31D", 38400, "AT+UART?\r\n", "+UART:38400,0,0\r\nOK\r\n"},
+                        Case{"QM-32D", 38400, "AT+BAUD?", "+BAUD:6"},
+                        Case{"QM-32D", 230400, "AT+BAUD?", "+BAUD:4"}}) {
+    SCOPED_TRACE(std::string(c.model) + " at " + std::to_string(c.baud));
+    const ModelDef* m = FindModel(c.model);
+    ASSERT_NE(m, nullptr);
+    Values values = FactoryValues(*m);
+    ListenAt(values, c.baud);
+    Module module(*m, values);
+    Millis now{0};
+    EXPECT_EQ(c.model == "QM-32D" ? Bare(module, c.command, now) : module.Receive(c.command, now), c.answer);
+  }
+}
+
 TEST(SimCrlf, AnswersOnlyOnceTheLineEndArrives) {
   Module module = Fresh("QM-31D");
   EXPECT_EQ(module.Receive("AT+NA", Millis{0}), "");
