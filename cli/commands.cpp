@@ -127,6 +127,8 @@ int DetectModule(const Options& o) {
   std::string models;  // more than one only if the answers could not tell them apart
   for (const ModelInfo* m : d.models) models += (models.empty() ? "" : "|") + std::string(m->name);
   const std::string dialect = d.models.empty() ? "" : DialectName(*d.models.front());
+  // Nothing answering is a failure like any other, and says so in both forms.
+  if (d.baud == 0 && d.error.empty()) d.error = "no module answered on " + o.ports.front();
   if (o.json) {
     auto orNull = [&d](const std::string& text) { return d.baud ? JsonString(text) : std::string("null"); };
     std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n", JsonString(o.ports.front()).c_str(),
@@ -134,8 +136,6 @@ int DetectModule(const Options& o) {
                 d.error.empty() ? "null" : JsonString(d.error).c_str());
   } else if (!d.error.empty()) {
     Say(d.error);
-  } else if (d.baud == 0) {
-    Say("no module answered on " + o.ports.front());
   } else {
     std::printf("baud=%d model=%s dialect=%s\n", d.baud, models.c_str(), dialect.c_str());
   }

@@ -273,7 +273,8 @@ TEST(CliDetect, NothingAnsweringAtTheRatesTriedIsAFailure) {
   ASSERT_TRUE(sim.Started());
   const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port(), "--baud", "115200", "--json"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() + "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":null}\n");
+  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() + "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":\"no module answered on " +
+                       sim.Port() + "\"}\n");
 }
 
 // ---- several ports at once -------------------------------------------------
