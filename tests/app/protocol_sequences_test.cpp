@@ -56,6 +56,8 @@ const Strings kReadQm32d = {"AT+NAME?",       "AT+ADDR",         "AT+VERSION",  
                             "AT+BAUD?",       "AT+LED?",         "AT+LESADVUUID?", "AT+LESSERUUID?", "AT+LESRUUID?",
                             "AT+LESWUUID?",   "AT+LEMSCANUUID?", "AT+LEMSERUUID?", "AT+LEMRUUID?", "AT+LEMWUUID?"};
 
+const std::string kNoAnswer = "No answer at 9600 Bd: the module may listen at another rate.";
+
 TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
   struct Case {
     const char* model;
@@ -90,8 +92,12 @@ TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
     const bool bare = std::string(c.model) == "QM-32D";
     for (const auto& q : c.queries) expectedLog += bare ? "\r\n" + q + "\r\n" : q;
     if (bare) expectedLog += "\r\n\r\n";
-    EXPECT_EQ(f.RichEdit1->Text(), expectedLog) << "the log was emptied at the start";
+    // The queries, and after them the result on a line of its own.
+    const std::string closing = "-- " + kNoAnswer + "\r\n";
+    EXPECT_EQ(f.RichEdit1->Text(), expectedLog + closing) << "the log was emptied at the start";
     for (std::size_t i = 0; i < expectedLog.size(); ++i) ASSERT_EQ(f.RichEdit1->ColourAt(i), tw::ui::clRed);
+    EXPECT_EQ(f.RichEdit1->ColourAt(expectedLog.size()), tw::ui::clBlack);
+    EXPECT_EQ(f.LabelStatus->Text(), kNoAnswer);
   }
 }
 
@@ -99,10 +105,12 @@ TEST(ReadAll, AnswersMoveItOnAtOnceAndTheButtonsAreLockedMeanwhile) {
   Bench b("QM-31D");
   auto& f = b.app.form;
   f.ButtonReadAllInfo->UserClick();
-  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonReadAllInfo, f.ButtonWriteAllInfo, f.ButtonDefaultInfo,
-                  f.ButtonSendCommand}) {
+  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonWriteAllInfo, f.ButtonDefaultInfo, f.ButtonSendCommand}) {
     EXPECT_FALSE(c->Enabled()) << c->Name();
   }
+  // Its own button is the way out.
+  EXPECT_TRUE(f.ButtonReadAllInfo->Enabled());
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Stop");
   EXPECT_TRUE(f.ButtonMultiSppSendData->Enabled());
   for (const std::string& q : kReadBle) {
     ASSERT_EQ(b.Received(q.size()), q);
@@ -117,6 +125,8 @@ TEST(ReadAll, AnswersMoveItOnAtOnceAndTheButtonsAreLockedMeanwhile) {
   EXPECT_EQ(f.EditBleMasterDataWriteUUID->Text(), "1");
   EXPECT_TRUE(f.RadioButtonSppMaster->Checked());
   EXPECT_TRUE(f.ButtonClearMemo->Enabled());
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Read All");
+  EXPECT_EQ(f.LabelStatus->Text(), "Read 21 of 21 settings.");
 }
 
 TEST(ReadAll, Vx15EndsAtTheFirstMultiBindReplyAndStillFillsAllFive) {
@@ -175,7 +185,7 @@ TEST(ReadAll, WithoutAnOpenPortItRunsThroughByTimeOuts) {
   EXPECT_EQ(app.form.ReadStep, 14u);
   clock.Advance(1);
   EXPECT_EQ(app.form.ReadStep, 0xFFFFu);
-  EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
+  EXPECT_EQ(app.form.RichEdit1->Text(), "-- Nothing was sent: the port is not open.\r\n") << "nothing went out";
 }
 
 // The form filled with a distinct value in every field write-all reads.
@@ -250,7 +260,7 @@ TEST(WriteAll, EachModelSendsItsListBuiltFromTheForm) {
     }
     if (bare) log += "\r\n\r\n";
     EXPECT_EQ(f.WriteStep, 0xFFFFu);
-    EXPECT_EQ(f.RichEdit1->Text(), log);
+    EXPECT_EQ(f.RichEdit1->Text(), log + "-- " + kNoAnswer + "\r\n");
     EXPECT_EQ(f.ButtonReadAllInfo->Enabled(), std::string(c.model) != "QM-32");
   }
 }
