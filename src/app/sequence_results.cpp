@@ -206,7 +206,7 @@ Wording ReadResult(const protocol::SequenceOutcome& o, const TForm1& form) {
   Sentence s;
   Ending(o, s);
   const std::string of = std::to_string(read) + " of " + std::to_string(settings.size());
-  s.Add("Read " + of + " settings", "已读取 " + std::to_string(settings.size()) + " 项中的 " + std::to_string(read) + " 项");
+  s.Add(std::string(s.text.english.empty() ? "Read " : "read ") + of + " settings", "已读取 " + std::to_string(settings.size()) + " 项中的 " + std::to_string(read) + " 项");
   if (!unanswered.empty()) s.Add("no answer to ", "无应答：", Listed(unanswered));
   for (const Wording& name : cut) {
     s.Add("", "", {name.english + " was cut to " + std::to_string(protocol::kValueMax) + " bytes",
@@ -243,7 +243,8 @@ Wording WriteResult(const protocol::SequenceOutcome& o, const TForm1& form) {
   }
   Sentence s;
   Ending(o, s);
-  s.Add("Wrote " + std::to_string(wrote) + " of " + std::to_string(settings) + " settings",
+  s.Add(std::string(s.text.english.empty() ? "Wrote " : "wrote ") + std::to_string(wrote) + " of " +
+            std::to_string(settings) + " settings",
         "已写入 " + std::to_string(settings) + " 项中的 " + std::to_string(wrote) + " 项");
   if (!refused.empty()) s.Add("the module refused ", "模块拒绝：", Listed(refused));
   if (restartRefused) s.Add("the module refused to restart", "模块拒绝重启");
