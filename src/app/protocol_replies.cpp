@@ -155,14 +155,14 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
         break;
     }
     MarkRead(row);
-    const bool cut = row.rule == protocol::Rule::Text && n - k > static_cast<int>(protocol::kValueMax);
+    const std::size_t length = static_cast<std::size_t>(std::max(0, n - k));
     if (byStep) {
-      outcome_.Answered(ReadStep, &row, Value(reply + k, n - k), cut);
+      outcome_.Answered(ReadStep, &row, Value(reply + k, n - k), length);
     } else if (outcome_.Kind() == protocol::Sequence::ReadAll && outcome_.Current() > 0 &&
                outcome_.Current() <= model->readList.size() &&
                protocol::Answers(row.keyword, protocol::QueryKey(model->readList[outcome_.Current() - 1]))) {
       // The rest of the answers to the last query, after the first ended it.
-      outcome_.Answered(outcome_.Current(), &row, Value(reply + k, n - k), cut);
+      outcome_.Answered(outcome_.Current(), &row, Value(reply + k, n - k), length);
     }
     if (byStep && row.then == protocol::Then::AdvanceRead) AdvanceReadAll();
     return;
@@ -172,7 +172,7 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
   if (ReadStep == protocol::kVersionStep) {
     EditApplicationVersion->SetText(Value(reply, n));
     notRead_[design::Index(design::ControlId::EditApplicationVersion)] = false;
-    outcome_.Answered(ReadStep, nullptr, Value(reply, n));
+    outcome_.Answered(ReadStep, nullptr, Value(reply, n), static_cast<std::size_t>(n));
     AdvanceReadAll();
   }
 }

@@ -201,7 +201,7 @@ Wording ReadResult(const protocol::SequenceOutcome& o, const TForm1& form) {
   }
   std::vector<Wording> cut;
   for (const protocol::SequenceEvent* e : o.Answers()) {
-    if (e->cut && e->row) cut.push_back(NameOf(form, ControlsOfRow(*e->row)));
+    if (e->cut) cut.push_back(NameOf(form, e->row ? ControlsOfRow(*e->row) : std::vector{EditApplicationVersion}));
   }
   Sentence s;
   Ending(o, s);

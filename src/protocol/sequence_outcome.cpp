@@ -31,10 +31,12 @@ void SequenceOutcome::Skipped(unsigned step) {
 
 // VX-15's last query is answered five times and the first answer ends the
 // run: the other four are still the module's word on that step.
-void SequenceOutcome::Answered(unsigned step, const ReplyRow* row, std::string value, bool cut) {
+void SequenceOutcome::Answered(unsigned step, const ReplyRow* row, std::string value, std::size_t length) {
   if (end_ == RunResult::None) return;
   if (Ended() && (end_ == RunResult::Stopped || end_ == RunResult::PortGone || step != current_)) return;
-  Record({Kind::Answered, step, row, std::move(value), cut});
+  // Only a text is kept in part; the other rules read a code or a few parts.
+  const bool text = !row || row->rule == Rule::Text;
+  Record({Kind::Answered, step, row, std::move(value), length, text && length > kValueMax});
 }
 
 void SequenceOutcome::Refused(unsigned step) {

@@ -28,7 +28,8 @@ struct SequenceEvent {
   unsigned step = 0;              // from 1; 0 for the run's own events
   const ReplyRow* row = nullptr;  // Answered: the row that matched; null for the version without keyword
   std::string value;              // Answered in read-all: the value as the form holds it (GBK)
-  bool cut = false;               // the module's value was longer than a reply carries
+  std::size_t length = 0;         // Answered: how long the module's value was, in bytes
+  bool cut = false;               // a text longer than a reply carries: `value` is its first kValueMax bytes
   std::string why;                // PortGone: what the port said
 };
 
@@ -64,7 +65,8 @@ class SequenceOutcome {
   void Sent(unsigned step);
   void NothingSent(unsigned step);
   void Skipped(unsigned step);
-  void Answered(unsigned step, const ReplyRow* row, std::string value = {}, bool cut = false);
+  // `length` is the module's own, before the form kept kValueMax bytes.
+  void Answered(unsigned step, const ReplyRow* row, std::string value = {}, std::size_t length = 0);
   void Refused(unsigned step);
   void NotAnswered(unsigned step);
   void Stopped();

@@ -102,14 +102,17 @@ TEST(SequenceOutcome, CarriesCutValuesTheReasonAndTheCurrentStep) {
   SequenceOutcome o(Sequence::ReadAll, *FindModel("QM-31"));
   EXPECT_EQ(o.Steps(), 14u);
   o.Sent(1);
-  o.Answered(1, Row("+NAME:"), std::string(49, 'n'), true);
+  o.Answered(1, Row("+NAME:"), std::string(49, 'n'), 60);
+  o.Answered(1, Row("+UART:"), "9600,0,0", 60);  // no text: nothing of it is cut
   o.NothingSent(2);
   EXPECT_EQ(o.Current(), 2u);
   o.PortGone("the device was unplugged");
   o.PortGone("a second reason");
   EXPECT_EQ(o.Why(), "the device was unplugged");
-  ASSERT_EQ(o.Answers().size(), 1u);
+  ASSERT_EQ(o.Answers().size(), 2u);
   EXPECT_TRUE(o.Answers()[0]->cut);
+  EXPECT_EQ(o.Answers()[0]->length, 60u);
+  EXPECT_FALSE(o.Answers()[1]->cut);
   EXPECT_EQ(o.Events().back().kind, tw::protocol::SequenceEvent::Kind::PortGone);
 
   SequenceOutcome w(Sequence::WriteAll, *FindModel("QM-32"));
