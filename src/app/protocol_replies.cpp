@@ -60,21 +60,13 @@ void TForm1::MarkRead(const protocol::ReplyRow& row) {
       }
       break;
     case protocol::Rule::Role:
-    case protocol::Rule::LinkMode:
-      // The group was answered, whatever button the code checked: each of
-      // its buttons now shows the module's word.
-      for (const protocol::ModelInfo& m : protocol::Catalogue()) {
-        for (const protocol::Code& c : m.roleCodes) {
-          if (row.rule == protocol::Rule::Role) notRead_[design::Index(c.control)] = false;
-        }
-        for (const protocol::WriteEntry& e : m.writeList) {
-          for (const protocol::Code& c : e.choices) {
-            const bool linkMode = std::any_of(protocol::LinkModeTable().begin(), protocol::LinkModeTable().end(),
-                                              [&](const protocol::Code& l) { return l.control == c.control; });
-            if (!e.checkBox && linkMode == (row.rule == protocol::Rule::LinkMode)) notRead_[design::Index(c.control)] = false;
-          }
-        }
+      // The group was answered, whatever button the code checked.
+      for (ui::Control* button : GroupBoxWorkRole->Children()) {
+        if (const auto id = design::IdOf(button->Name())) notRead_[design::Index(*id)] = false;
       }
+      break;
+    case protocol::Rule::LinkMode:
+      for (const protocol::Code& c : protocol::LinkModeTable()) notRead_[design::Index(c.control)] = false;
       break;
     case protocol::Rule::None:
       break;

@@ -117,18 +117,9 @@ void TForm1::ClearAskedFields(const protocol::ModelInfo& model) {
           notRead_[design::Index(design::ControlId::CheckBoxLedEnable)] = true;
           break;
         case protocol::Rule::Role:
-          for (const protocol::ModelInfo& m : protocol::Catalogue()) {
-            for (const protocol::Code& code : m.roleCodes) {
-              As<ui::RadioButton>(code.control).SetChecked(false);
-              notRead_[design::Index(code.control)] = true;
-            }
-            for (const protocol::WriteEntry& e : m.writeList) {
-              if (e.kind != protocol::WriteEntry::Choice || e.checkBox) continue;
-              for (const protocol::Code& code : e.choices) {
-                As<ui::RadioButton>(code.control).SetChecked(false);
-                notRead_[design::Index(code.control)] = true;
-              }
-            }
+          for (ui::Control* c : GroupBoxWorkRole->Children()) {
+            if (auto* button = dynamic_cast<ui::RadioButton*>(c)) button->SetChecked(false);
+            if (const auto id = design::IdOf(c->Name())) notRead_[design::Index(*id)] = true;
           }
           break;
         case protocol::Rule::LinkMode:
