@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <set>
 
 #include "cli/stop.h"
 #include "ui/gbk.h"
@@ -35,31 +34,21 @@ std::string Names(const std::vector<const Field*>& fields) {
   return out;
 }
 
-// The fields whose queries were answered before their time-out; a query
-// asked twice (the PIN) counts when either was.
-std::vector<const Field*> Answered(const protocol::ModelInfo& model, const std::set<unsigned>& timedOut) {
+// The fields whose queries the module answered; a query asked twice (the
+// PIN) counts when either was.
+std::vector<const Field*> Answered(const protocol::ModelInfo& model, const protocol::SequenceOutcome& outcome) {
   std::vector<const Field*> answered;
   for (unsigned step = 1; step <= model.readList.size(); ++step) {
-    if (timedOut.count(step)) continue;
+    if (outcome.ResultOf(step) != protocol::StepResult::Answered) continue;
     for (const Field* field : FieldsOfQuery(model, model.readList[step - 1])) answered.push_back(field);
   }
   return answered;
 }
 
-// What a module answers to a set command it does not take. The window moves
-// on at these as at any acknowledgement; a script must hear of them.
-struct Refusal {
-  link::Dialect dialect;
-  const char* word;
-};
-constexpr Refusal kRefusals[] = {
-    {link::Dialect::Crlf, "ERROR"},
-    {link::Dialect::Bare, "NOT SUPPORT"},
-};
-
-bool IsRefusal(link::Dialect dialect, const std::uint8_t* reply) {
-  return std::any_of(std::begin(kRefusals), std::end(kRefusals),
-                     [&](const Refusal& r) { return r.dialect == dialect && link::StartsWith(reply, r.word); });
+// A run that the port ended says so, whatever else it did.
+std::string PortGone(const protocol::SequenceOutcome& outcome) {
+  if (outcome.Result() != protocol::RunResult::PortGone) return {};
+  return "the port went away (" + outcome.Why() + ")";
 }
 
 // The question every module answers "OK" to, in each dialect.
@@ -156,47 +145,28 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   ReadOutcome out;
   const protocol::ModelInfo* model = protocol::FindModel(f.ComboBoxModelNo->Text());
   const ModelFields& fields = FieldsOf(*model);
-  // What was there before must not pass for an answer.
-  for (const Field* field : fields.readable) ClearInForm(f, *field);
-
-  std::set<unsigned> timedOut;
-  // Matched as the parser matches, the first row whose keyword begins it.
-  f.OnReply = [&](const std::uint8_t* reply, int n) {
-    for (const protocol::ReplyRow& row : protocol::ReplyTable(model->dialect)) {
-      if (!link::StartsWith(reply, row.keyword)) continue;
-      const std::size_t length = static_cast<std::size_t>(n) - std::strlen(row.keyword);
-      const Field* field = FieldOfRow(row);
-      if (row.rule == protocol::Rule::Text && field && length > protocol::kValueMax) out.cut.emplace_back(field, length);
-      return;
-    }
-  };
-  const auto tick = f.TimerRead->OnTimer;
-  f.TimerRead->OnTimer = [&] {
-    timedOut.insert(f.ReadStep);
-    tick();
-  };
+  const protocol::SequenceOutcome& outcome = f.Outcome();
   f.Guard([&] { f.ButtonReadAllInfoClick(); });
   unsigned shown = 0;
   const bool ended = Run(
       [&] {
-        if (f.ReadStep != app::TForm1::kIdle && f.ReadStep != shown) {
-          shown = f.ReadStep;
+        if (outcome.Running() && outcome.Current() != shown) {
+          shown = outcome.Current();
           onStep({phase, shown, unsigned(model->readList.size()), Names(FieldsOfQuery(*model, model->readList[shown - 1]))});
         }
-        return f.ReadStep == app::TForm1::kIdle;
+        return !outcome.Running();
       },
       SequenceDeadline(model->readList.size(), *f.TimerRead));
-  f.TimerRead->OnTimer = tick;
+  // Nothing more is asked of a module we no longer wait for.
+  if (!ended) f.StopSequence();
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (out.error.empty()) out.error = PortGone(outcome);
   if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
-  if (!out.error.empty()) {
-    f.OnReply = nullptr;
-    return out;
-  }
+  if (!out.error.empty()) return out;
+  // VX-15's other four bind answers are on their way.
   Pause(kLateAnswers);
-  f.OnReply = nullptr;
 
-  const std::vector<const Field*> answered = Answered(*model, timedOut);
+  const std::vector<const Field*> answered = Answered(*model, outcome);
   for (const Field* field : fields.readable) {
     std::optional<std::string> value;
     if (std::find(answered.begin(), answered.end(), field) != answered.end()) value = ValueInForm(f, *field);
@@ -207,6 +177,10 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
       out.unanswered.push_back(field);
     }
   }
+  for (const protocol::SequenceEvent* answer : outcome.Answers()) {
+    const Field* field = answer->row ? FieldOfRow(*answer->row) : nullptr;
+    if (answer->cut && field) out.cut.emplace_back(field, answer->length);
+  }
   return out;
 }
 
@@ -214,6 +188,8 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
   app::TForm1& f = *form_;
   WriteOutcome out;
   const protocol::ModelInfo& model = *profile.model;
+  // The profile is the user's word on every field it names, read or not.
+  f.ForgetNotRead();
   for (const Field* field : FieldsOf(model).writable) ClearInForm(f, *field);
   for (const Setting& s : profile.settings) PutInForm(f, *s.field, s.value);
   f.SkipWriteEntry = [&profile](const protocol::WriteEntry& entry) {
@@ -225,45 +201,40 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
     if (field && profile.Find(*field)) out.written.push_back(field);
   }
 
-  std::set<unsigned> timedOut, refused;
-  // Seen before the parser moves the sequence on: the step is the one answered.
-  f.OnReply = [&](const std::uint8_t* reply, int) {
-    if (f.WriteStep >= 1 && f.WriteStep <= model.writeList.size() && IsRefusal(model.dialect, reply)) {
-      refused.insert(f.WriteStep);
-    }
-  };
-  const auto tick = f.TimerWrite->OnTimer;
-  f.TimerWrite->OnTimer = [&] {
-    timedOut.insert(f.WriteStep);
-    tick();
-  };
+  const protocol::SequenceOutcome& outcome = f.Outcome();
   f.Guard([&] { f.ButtonWriteAllInfoClick(); });
   unsigned shown = 0;
   const bool ended = Run(
       [&] {
-        if (f.WriteStep != app::TForm1::kIdle && f.WriteStep != shown) {
-          shown = f.WriteStep;
+        if (outcome.Running() && outcome.Current() != shown) {
+          shown = outcome.Current();
           const Field* field = FieldOfEntry(model.writeList[shown - 1]);
           onStep({"write", shown, unsigned(model.writeList.size()), field ? field->key : "restart"});
         }
-        return f.WriteStep == app::TForm1::kIdle;
+        return !outcome.Running();
       },
       SequenceDeadline(model.writeList.size(), *f.TimerWrite));
-  f.TimerWrite->OnTimer = tick;
-  f.OnReply = nullptr;
+  if (!ended) f.StopSequence();
   f.SkipWriteEntry = nullptr;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (out.error.empty()) out.error = PortGone(outcome);
   if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
 
-  // A module may restart before it answers its reset: that time-out is no
-  // missing acknowledgement.
-  for (unsigned step : timedOut) {
-    if (step == 0 || step > model.writeList.size()) continue;
-    if (const Field* field = FieldOfEntry(model.writeList[step - 1])) out.unanswered.push_back(field);
-  }
-  for (unsigned step : refused) {
+  for (unsigned step = 1; step <= model.writeList.size(); ++step) {
     const Field* field = FieldOfEntry(model.writeList[step - 1]);
-    out.refused.emplace_back(field ? field->key : "restart");
+    switch (outcome.ResultOf(step)) {
+      // A module may restart before it answers its reset: that time-out is
+      // no missing acknowledgement.
+      case protocol::StepResult::NotAnswered:
+      case protocol::StepResult::NotSent:
+        if (field) out.unanswered.push_back(field);
+        break;
+      case protocol::StepResult::Refused:
+        out.refused.emplace_back(field ? field->key : "restart");
+        break;
+      default:
+        break;
+    }
   }
   return out;
 }

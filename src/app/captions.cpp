@@ -140,6 +140,18 @@ const CaptionRow& PortButtonCaption(bool portOpen) { return Rows()[portOpen ? 0 
 
 const CaptionRow& ExtendButtonCaption(bool extended) { return Rows()[kRowCount - (extended ? 1 : 2)]; }
 
+const CaptionRow& StopButtonCaption() {
+  static const CaptionRow row{std::nullopt, "Stop", ui::GbkFromUtf8("停止"), true};
+  return row;
+}
+
+const CaptionRow* CaptionOf(design::ControlId id) {
+  for (const CaptionRow& row : Rows()) {
+    if (row.control == id && !row.byState) return &row;
+  }
+  return nullptr;
+}
+
 std::string ProgramVersion() { return TW_VERSION; }
 
 const CaptionRow& PortErrorText() {

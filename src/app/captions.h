@@ -30,6 +30,11 @@ const CaptionRow& ExtendButtonCaption(bool extended);
 const CaptionRow& PortErrorText();
 // A text the link refuses because its pending limit would be passed.
 const CaptionRow& CommandTooLongText();
+// What a sequence's own button reads while the sequence runs.
+const CaptionRow& StopButtonCaption();
+// The caption row of a control that the language switch sets; null for one
+// it leaves alone.
+const CaptionRow* CaptionOf(design::ControlId id);
 // The version the window's title shows ("2.1.9" of "Tarnwick V2.1.9").
 std::string ProgramVersion();
 

@@ -85,6 +85,10 @@ void TForm1::Bind() {
   ButtonWriteAllInfo->OnClick = [this] { ButtonWriteAllInfoClick(); };
   TimerRead->OnTimer = [this] { TimerReadTimer(); };
   TimerWrite->OnTimer = [this] { TimerWriteTimer(); };
+  // A person's edit makes a field not read by the module theirs to write.
+  for (std::size_t i = 0; i < design::kControlCount; ++i) {
+    byId_[i]->OnUserEdit = [this, i] { notRead_[i] = false; };
+  }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -235,6 +239,8 @@ bool TForm1::SendText(const char* text) {
     return false;
   }
   LogText(text, ui::clRed);
+  // A sequence says itself what each of its steps waits for.
+  if (ReadStep == kIdle && WriteStep == kIdle) ExpectAnswersTo(text);
   return true;
 }
 
@@ -281,6 +287,10 @@ void TForm1::EnterBusyState() {
 // Does not look at the port: the buttons come back even if the port was
 // closed meanwhile.
 void TForm1::LeaveBusyState() {
+  if (stopButton_) {
+    if (const CaptionRow* row = CaptionOf(*design::IdOf(stopButton_->Name()))) stopButton_->SetText(row->In(ChosenLanguage()));
+    stopButton_ = nullptr;
+  }
   ButtonOpenPort->SetEnabled(true);
   ButtonClearMemo->SetEnabled(true);
   ButtonReadAllInfo->SetEnabled(ReadAllOffered());
@@ -311,6 +321,7 @@ void TForm1::ApplyLanguage() {
     c->SetText(row.In(lang));
   }
   ButtonExtend->SetText(ExtendButtonCaption(Extended()).In(lang));
+  if (stopButton_) stopButton_->SetText(StopButtonCaption().In(lang));
   LabelStatus->SetText(status_.In(lang));
 }
 

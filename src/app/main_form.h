@@ -7,18 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/captions.h"
 #include "design/control_id.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
+#include "protocol/sequence_outcome.h"
 #include "ui/controls.h"
 #include "ui/input_hooks.h"
-
-namespace tw::protocol {
-struct WriteEntry;
-}
 
 namespace tw::app {
 
@@ -123,6 +121,24 @@ class TForm1 : public ui::Form {
   std::function<bool(const protocol::WriteEntry& entry)> SkipWriteEntry;
   void EnterBusyState();
   void LeaveBusyState();
+  // What came of the last read-all or write-all, recorded as it ran; the
+  // status line, the log's closing line and tarnwick-cli read it.
+  const protocol::SequenceOutcome& Outcome() const { return outcome_; }
+  // Ends a running sequence at once, with nothing more sent: by the user
+  // (the sequence's own button, which reads "Stop" while it runs), or
+  // because the port went away (`why` says how). The port is left as it is.
+  void StopSequence();
+  void EndSequencesPortGone(const std::string& why);
+  // Answers to `command` (its queries) may change the form: each awaited
+  // reply once. Everything sent outside the sequences says here what it
+  // asks; a reply nobody asked for goes to the log only.
+  void ExpectAnswersTo(std::string_view command);
+  // A field read-all asked for and did not get holds nothing, and write-all
+  // leaves it out until a person edits it.
+  bool NotRead(design::ControlId id) const { return notRead_[design::Index(id)]; }
+  // The form's contents become the user's word as they stand (factory
+  // defaults, a profile): nothing is left out as not read.
+  void ForgetNotRead() { notRead_.fill(false); }
 
   // ---- traffic log ----
   void LogText(const char* text, ui::Colour colour);
@@ -192,6 +208,21 @@ class TForm1 : public ui::Form {
   // error that ends the handler.
   static int StrToInt(const std::string& text);
   int SelectedBaudRate() const;
+  // ---- sequences (protocol_sequences.cpp, protocol_replies.cpp) ----
+  // Empties what the model's read-all asks for and marks it not read.
+  void ClearAskedFields(const protocol::ModelInfo& model);
+  void MarkRead(const protocol::ReplyRow& row);
+  // Whether the reply row is one the form waits for now: at the running
+  // read-all step, or asked by a command sent outside the sequences (taken
+  // once).
+  bool AwaitedByStep(const protocol::ModelInfo& model, const protocol::ReplyRow& row) const;
+  bool TakeAsked(const protocol::ReplyRow& row);
+  // Write-all leaves out an entry whose every control is not read.
+  bool LeftUnread(const protocol::WriteEntry& entry) const;
+  void ShowProgress();
+  // Both sequences' common end: idle, the buttons back, the result said.
+  void EndSequences();
+  void ConcludeOutcome();
   // Whether read-all has anything to ask: not for a model without a read
   // list; with no model chosen, as designed, it is offered.
   bool ReadAllOffered() const;
@@ -213,6 +244,13 @@ class TForm1 : public ui::Form {
 
   Environment env_;
   std::array<ui::Control*, design::kControlCount> byId_{};
+  protocol::SequenceOutcome outcome_;
+  std::array<bool, design::kControlCount> notRead_{};
+  // Replies asked for outside the running step, each taken once: the rest
+  // of VX-15's bind list after read-all ended, a console query's answer.
+  std::vector<const protocol::ReplyRow*> asked_;
+  // The sequence's own button while it reads "Stop"; null when none runs.
+  ui::Button* stopButton_ = nullptr;
   CaptionRow status_{design::ControlId::LabelStatus, {}, {}};
   // Work posted to the GUI thread checks this first, so a late hand-over
   // cannot reach a form that is gone.

@@ -81,6 +81,8 @@ void TForm1::ButtonExtendClick() {
 void TForm1::ButtonDefaultInfoClick() {
   const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());
   if (!model) return;
+  // The factory's values are the user's choice to write.
+  ForgetNotRead();
   const std::size_t column = panel::Column(model->model);
   for (const panel::DefaultText& row : panel::DefaultTexts()) {
     if (const char* text = row.text[column]) At(row.control).SetText(text);

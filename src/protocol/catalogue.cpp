@@ -1,6 +1,7 @@
 #include "protocol/catalogue.h"
 
 #include <array>
+#include <string_view>
 
 namespace tw::protocol {
 namespace {
@@ -70,7 +71,7 @@ constexpr ReplyRow kCrlfReplies[] = {
     {"+HIDKEY5:", Rule::Text, EditHidKey5Command, Then::Nothing},
     {"+HIDKEY6:", Rule::Text, EditHidKey6Command, Then::Nothing},
     {"+HIDKEY7:", Rule::Text, EditHidKey7Command, Then::Nothing},
-    {"ERROR", Rule::None, std::nullopt, Then::AdvanceWrite},
+    {"ERROR", Rule::None, std::nullopt, Then::AdvanceWrite, true},
     {"OK", Rule::None, std::nullopt, Then::AdvanceWrite},
 };
 
@@ -108,7 +109,8 @@ constexpr auto kBareReplies = [] {
   std::array<ReplyRow, q + std::size(kBareAcks)> rows{};
   for (std::size_t i = 0; i < q; ++i) rows[i] = kBareQueryReplies[i];
   for (std::size_t i = 0; i < std::size(kBareAcks); ++i) {
-    rows[q + i] = ReplyRow{kBareAcks[i], Rule::None, std::nullopt, Then::AdvanceWrite};
+    const bool refusal = std::string_view(kBareAcks[i]) == "NOT SUPPORT";
+    rows[q + i] = ReplyRow{kBareAcks[i], Rule::None, std::nullopt, Then::AdvanceWrite, refusal};
   }
   return rows;
 }();
@@ -321,6 +323,27 @@ std::span<const ReplyRow> ReplyTable(link::Dialect d) {
 
 std::span<const char* const> BareAcknowledgements() { return kBareAcks; }
 
+std::string_view QueryKey(std::string_view command) {
+  if (const std::size_t at = command.find("AT+"); at != std::string_view::npos) command.remove_prefix(at + 3);
+  return command.substr(0, command.find_first_of("?\r\n"));
+}
 
+bool Answers(std::string_view keyword, std::string_view key) {
+  if (key.empty() || keyword.size() < key.size() + 2 || keyword[0] != '+' || keyword.substr(1, key.size()) != key) {
+    return false;
+  }
+  std::string_view rest = keyword.substr(1 + key.size());
+  while (rest.size() > 1 && rest[0] >= '0' && rest[0] <= '9') rest.remove_prefix(1);
+  return rest == ":";
+}
+
+std::vector<const ReplyRow*> RowsAnswering(link::Dialect d, std::string_view command) {
+  const std::string_view key = QueryKey(command);
+  std::vector<const ReplyRow*> rows;
+  for (const ReplyRow& row : ReplyTable(d)) {
+    if (Answers(row.keyword, key)) rows.push_back(&row);
+  }
+  return rows;
+}
 
 }  // namespace tw::protocol

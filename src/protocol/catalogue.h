@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "design/control_id.h"
 #include "link/reply_framer.h"
@@ -51,12 +52,25 @@ struct ReplyRow {
   Rule rule;
   std::optional<design::ControlId> target;  // none for Role, LinkMode and None; the first of three for Uart
   Then then;
+  // An acknowledgement that says the module did not take the setting; it
+  // moves write-all on like any other, but the user must hear of it.
+  bool refusal = false;
 };
 
 // Rows in the order they are tested.
 std::span<const ReplyRow> ReplyTable(link::Dialect d);
 // The bare dialect's 30 acknowledgements, in the order they are tested.
 std::span<const char* const> BareAcknowledgements();
+
+// The key a command asks about: "NAME" of "AT+NAME?\r\n" and of the bare
+// "AT+ADDR"; a set command gives a key no reply answers ("NAME=x").
+std::string_view QueryKey(std::string_view command);
+// Whether a reply keyword answers a query's key: "+KEY:", or for a query
+// that asks for a numbered set (VX-15's bind list), "+KEYn:".
+bool Answers(std::string_view keyword, std::string_view key);
+// The rows of the dialect's table that answer `command`, in table order;
+// none for a set command.
+std::vector<const ReplyRow*> RowsAnswering(link::Dialect d, std::string_view command);
 
 // ---- write-all ----
 

@@ -111,11 +111,13 @@ void Edit::UserType(std::string_view text) {
     next += text;
   }
   SetText(std::move(next));
+  if (OnUserEdit) OnUserEdit();
 }
 
 void Edit::UserSetText(std::string text) {
   if (!Operable() || readOnly_) return;
   SetText(std::move(text));
+  if (OnUserEdit) OnUserEdit();
 }
 
 // ---- ComboBox ----
@@ -192,6 +194,7 @@ void CheckControl::UserClick() {
     } else {
       SetChecked(!checked_);
     }
+    if (OnUserEdit) OnUserEdit();
   });
 }
 

@@ -112,6 +112,10 @@ class Control {
   std::function<void()> OnDropDown;
   std::function<void()> OnMouseDown;
   std::function<void()> OnMouseUp;
+  // A person changed what the control holds (typed into an edit, clicked a
+  // radio button or check box); a program change never raises it. Raised
+  // after the change and its own events.
+  std::function<void()> OnUserEdit;
 
   // A person clicks the control (buttons; radio buttons and check boxes
   // override it).

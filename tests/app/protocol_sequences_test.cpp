@@ -56,6 +56,8 @@ const Strings kReadQm32d = {"AT+NAME?",       "AT+ADDR",         "AT+VERSION",  
                             "AT+BAUD?",       "AT+LED?",         "AT+LESADVUUID?", "AT+LESSERUUID?", "AT+LESRUUID?",
                             "AT+LESWUUID?",   "AT+LEMSCANUUID?", "AT+LEMSERUUID?", "AT+LEMRUUID?", "AT+LEMWUUID?"};
 
+const std::string kNoAnswer = "No answer at 9600 Bd: the module may listen at another rate.";
+
 TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
   struct Case {
     const char* model;
@@ -90,8 +92,12 @@ TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
     const bool bare = std::string(c.model) == "QM-32D";
     for (const auto& q : c.queries) expectedLog += bare ? "\r\n" + q + "\r\n" : q;
     if (bare) expectedLog += "\r\n\r\n";
-    EXPECT_EQ(f.RichEdit1->Text(), expectedLog) << "the log was emptied at the start";
+    // The queries, and after them the result on a line of its own.
+    const std::string closing = "-- " + kNoAnswer + "\r\n";
+    EXPECT_EQ(f.RichEdit1->Text(), expectedLog + closing) << "the log was emptied at the start";
     for (std::size_t i = 0; i < expectedLog.size(); ++i) ASSERT_EQ(f.RichEdit1->ColourAt(i), tw::ui::clRed);
+    EXPECT_EQ(f.RichEdit1->ColourAt(expectedLog.size()), tw::ui::clBlack);
+    EXPECT_EQ(f.LabelStatus->Text(), kNoAnswer);
   }
 }
 
@@ -99,10 +105,12 @@ TEST(ReadAll, AnswersMoveItOnAtOnceAndTheButtonsAreLockedMeanwhile) {
   Bench b("QM-31D");
   auto& f = b.app.form;
   f.ButtonReadAllInfo->UserClick();
-  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonReadAllInfo, f.ButtonWriteAllInfo, f.ButtonDefaultInfo,
-                  f.ButtonSendCommand}) {
+  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonWriteAllInfo, f.ButtonDefaultInfo, f.ButtonSendCommand}) {
     EXPECT_FALSE(c->Enabled()) << c->Name();
   }
+  // Its own button is the way out.
+  EXPECT_TRUE(f.ButtonReadAllInfo->Enabled());
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Stop");
   EXPECT_TRUE(f.ButtonMultiSppSendData->Enabled());
   for (const std::string& q : kReadBle) {
     ASSERT_EQ(b.Received(q.size()), q);
@@ -117,6 +125,8 @@ TEST(ReadAll, AnswersMoveItOnAtOnceAndTheButtonsAreLockedMeanwhile) {
   EXPECT_EQ(f.EditBleMasterDataWriteUUID->Text(), "1");
   EXPECT_TRUE(f.RadioButtonSppMaster->Checked());
   EXPECT_TRUE(f.ButtonClearMemo->Enabled());
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Read All");
+  EXPECT_EQ(f.LabelStatus->Text(), "Read 21 of 21 settings.");
 }
 
 TEST(ReadAll, Vx15EndsAtTheFirstMultiBindReplyAndStillFillsAllFive) {
@@ -175,7 +185,7 @@ TEST(ReadAll, WithoutAnOpenPortItRunsThroughByTimeOuts) {
   EXPECT_EQ(app.form.ReadStep, 14u);
   clock.Advance(1);
   EXPECT_EQ(app.form.ReadStep, 0xFFFFu);
-  EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
+  EXPECT_EQ(app.form.RichEdit1->Text(), "-- Nothing was sent: the port is not open.\r\n") << "nothing went out";
 }
 
 // The form filled with a distinct value in every field write-all reads.
@@ -250,7 +260,7 @@ TEST(WriteAll, EachModelSendsItsListBuiltFromTheForm) {
     }
     if (bare) log += "\r\n\r\n";
     EXPECT_EQ(f.WriteStep, 0xFFFFu);
-    EXPECT_EQ(f.RichEdit1->Text(), log);
+    EXPECT_EQ(f.RichEdit1->Text(), log + "-- " + kNoAnswer + "\r\n");
     EXPECT_EQ(f.ButtonReadAllInfo->Enabled(), std::string(c.model) != "QM-32");
   }
 }
@@ -308,6 +318,148 @@ TEST(WriteAll, Qm32ReadAllStaysLockedAfterwards) {
   EXPECT_EQ(f.WriteStep, 0xFFFFu);
   EXPECT_FALSE(f.ButtonReadAllInfo->Enabled());
   EXPECT_TRUE(f.ButtonWriteAllInfo->Enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The module's answer to one read-all query: "+KEY:value" and OK.
+std::string AnswerTo(const std::string& query, const std::string& value) {
+  return "+" + query.substr(3, query.find('?') - 3) + ":" + value + "\r\nOK\r\n";
+}
+
+TEST(ReadAll, AFieldWithoutAnswerIsEmptiedNamedAndLeftOutOfWriteAllUntilEdited) {
+  Bench b("QM-31");
+  auto& f = b.app.form;
+  f.EditPinCode->UserSetText("9999");  // typed before the read
+  f.ButtonReadAllInfo->UserClick();
+  for (const std::string& q : kReadQm31) {
+    ASSERT_EQ(b.Received(q.size()), q);
+    if (q == "AT+PSWD?\r\n") {
+      b.clock->Advance(1000);  // asked twice, never answered
+    } else {
+      b.Answer(AnswerTo(q, q == "AT+ROLE?\r\n" ? "1" : q == "AT+CMODE?\r\n" ? "0" : "v"));
+    }
+  }
+  b.app.PumpUntil([&] { return f.ReadStep == 0xFFFFu; });
+  EXPECT_EQ(f.EditPinCode->Text(), "") << "not the PIN typed before";
+  EXPECT_TRUE(f.NotRead(tw::design::ControlId::EditPinCode));
+  EXPECT_EQ(f.EditDeviceName->Text(), "v");
+  const std::string result = "Read 12 of 13 settings; no answer to Password.";
+  EXPECT_EQ(f.LabelStatus->Text(), result);
+  EXPECT_TRUE(f.RichEdit1->Text().ends_with("-- " + result + "\r\n"));
+  f.RadioButtonLanguageChinese->UserClick();
+  EXPECT_EQ(tw::test::Utf8(f.LabelStatus->Text()), "已读取 13 项中的 12 项；无应答：配对密码。");
+  f.RadioButtonLanguageEnglish->UserClick();
+
+  // Write All leaves the PIN out: the module keeps its own.
+  f.ButtonWriteAllInfo->UserClick();
+  EXPECT_EQ(b.Received(11), "AT+NAME=v\r\n");
+  b.Answer("OK\r\n");
+  EXPECT_EQ(b.Received(11), "AT+ROLE=1\r\n") << "no AT+PSWD";
+  f.StopSequence();
+  EXPECT_EQ(f.LabelStatus->Text(), "Write All stopped; wrote 1 of 10 settings; not read, so not sent: Password.");
+
+  // Once typed, it is the user's to write.
+  f.EditPinCode->UserType("1234");
+  f.ButtonWriteAllInfo->UserClick();
+  EXPECT_EQ(b.Received(11), "AT+NAME=v\r\n");
+  b.Answer("OK\r\n");
+  EXPECT_EQ(b.Received(15), "AT+PSWD=1234\r\n");
+}
+
+TEST(ReadAll, ALateAnswerFillsNothingAndTheAwaitedOneStillDoes) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.ButtonReadAllInfo->UserClick();
+  b.Received(10);
+  b.clock->Advance(1000);  // the name query is given up
+  ASSERT_EQ(b.Received(10), "AT+ADDR?\r\n");
+  b.Answer("+NAME:late\r\n");
+  EXPECT_EQ(f.EditDeviceName->Text(), "") << "an answer to a query given up";
+  EXPECT_EQ(f.ReadStep, 2u) << "and it moves nothing";
+  b.Answer("+ADDR:12:34:56\r\n");
+  EXPECT_EQ(f.EditBluetoothAddress->Text(), "12:34:56");
+  EXPECT_EQ(f.ReadStep, 3u);
+  EXPECT_EQ(f.Outcome().ResultOf(1), tw::protocol::StepResult::NotAnswered);
+  EXPECT_EQ(f.Outcome().ResultOf(2), tw::protocol::StepResult::Answered);
+  // Once idle, what the module says unasked stays in the log.
+  f.StopSequence();
+  b.Answer("+NAME:unasked\r\n");
+  EXPECT_EQ(f.EditDeviceName->Text(), "");
+  EXPECT_NE(f.RichEdit1->Text().find("+NAME:unasked"), std::string::npos);
+}
+
+TEST(ReadAll, ShowsProgressInEitherLanguageAndTheStopButtonEndsItAtOnce) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  f.ButtonReadAllInfo->UserClick();
+  EXPECT_EQ(f.LabelStatus->Text(), "Reading 1/22");
+  b.Received(10);
+  b.Answer("+NAME:" + std::string(60, 'n') + "\r\n");  // longer than a reply carries
+  EXPECT_EQ(f.LabelStatus->Text(), "Reading 2/22");
+  f.RadioButtonLanguageChinese->UserClick();
+  EXPECT_EQ(tw::test::Utf8(f.LabelStatus->Text()), "正在读取 2/22");
+  EXPECT_EQ(tw::test::Utf8(f.ButtonReadAllInfo->Text()), "停止");
+  f.RadioButtonLanguageEnglish->UserClick();
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Stop");
+  b.Received(10);
+
+  f.ButtonReadAllInfo->UserClick();
+  EXPECT_EQ(f.ReadStep, 0xFFFFu);
+  EXPECT_EQ(f.Outcome().Result(), tw::protocol::RunResult::Stopped);
+  EXPECT_FALSE(f.TimerRead->Enabled());
+  EXPECT_TRUE(f.PortOpen()) << "the port stays as it was";
+  EXPECT_EQ(f.ButtonReadAllInfo->Text(), "Read All");
+  for (auto* c : {f.ButtonOpenPort, f.ButtonClearMemo, f.ButtonReadAllInfo, f.ButtonWriteAllInfo, f.ButtonSendCommand}) {
+    EXPECT_TRUE(c->Enabled()) << c->Name();
+  }
+  EXPECT_EQ(f.LabelStatus->Text(), "Read All stopped; read 1 of 21 settings; Device Name was cut to 49 bytes.");
+  b.clock->Advance(5000);
+  EXPECT_EQ(b.Received(0), "") << "nothing more is sent";
+}
+
+TEST(WriteAll, SaysWhatTheModuleRefusedAndEndsWhenThePortGoes) {
+  Bench b("QM-31D");
+  auto& f = b.app.form;
+  Fill(f);
+  f.RadioButtonSppMaster->SetChecked(true);
+  f.ButtonWriteAllInfo->UserClick();
+  for (int step = 1; step <= 19; ++step) {
+    ASSERT_FALSE(b.pty.Receive(1000, std::chrono::milliseconds(300)).empty()) << "step " << step;
+    if (step == 8) {
+      b.clock->Advance(1000);  // no answer to the inquiry access mode
+    } else {
+      b.Answer(step == 2 || step == 4 ? "ERROR\r\n" : "OK\r\n");
+    }
+  }
+  b.app.PumpUntil([&] { return f.WriteStep == 0xFFFFu; });
+  EXPECT_EQ(f.Outcome().Result(), tw::protocol::RunResult::Complete);
+  EXPECT_EQ(f.LabelStatus->Text(),
+            "Wrote 15 of 18 settings; the module refused Password and Class Of Device; no answer to Inquiry Access Mode.");
+  f.RadioButtonLanguageChinese->UserClick();
+  EXPECT_EQ(tw::test::Utf8(f.LabelStatus->Text()),
+            "已写入 18 项中的 15 项；模块拒绝：配对密码、设备类；无应答：查询访问模式。");
+  f.RadioButtonLanguageEnglish->UserClick();
+
+  // The port goes away during the next run: it ends there, nothing more sent.
+  f.ButtonWriteAllInfo->UserClick();
+  b.pty.Receive(1000, std::chrono::milliseconds(300));
+  b.Answer("OK\r\n");
+  b.pty.Receive(1000, std::chrono::milliseconds(300));
+  f.EndSequencesPortGone("the device was unplugged");
+  EXPECT_EQ(f.WriteStep, 0xFFFFu);
+  EXPECT_EQ(f.Outcome().Result(), tw::protocol::RunResult::PortGone);
+  EXPECT_FALSE(f.TimerWrite->Enabled());
+  EXPECT_EQ(f.ButtonWriteAllInfo->Text(), "Write All");
+  EXPECT_EQ(f.LabelStatus->Text(),
+            "Write All ended: the port went away (the device was unplugged); wrote 1 of 18 settings.");
+  b.clock->Advance(5000);
+  EXPECT_EQ(b.Received(0), "");
+  f.EndSequencesPortGone("again");  // nothing runs: nothing to end, nothing said
+  EXPECT_EQ(f.LabelStatus->Text(),
+            "Write All ended: the port went away (the device was unplugged); wrote 1 of 18 settings.");
 }
 
 }  // namespace
