@@ -46,7 +46,7 @@ struct PortResult {
   enum class Result { Ok, Failed, Differs, Refused, Mismatch, Stopped } result = Result::Ok;
   std::string error;                     // Failed: why
   std::string module;                    // write: the model the module answered as; empty when not found out
-  std::vector<std::string> written;      // fields sent
+  std::vector<std::string> written;      // fields the module acknowledged
   std::vector<std::string> refused;      // fields the module refused ("restart" for its reset)
   std::vector<Difference> differences;   // verify
   std::vector<std::string> unverified;   // written, but read-all does not read them back

@@ -145,13 +145,23 @@ bool Identify(Session& session, const Profile& profile, int baud, PortResult& r,
 
 PortResult WriteOne(const std::string& port, const Profile& profile, const WriteChoices& how, const Show& show) {
   PortResult r{.port = port, .model = profile.model->name};
+  // A profile with no setting has nothing to send: not even the restart.
+  if (profile.settings.empty()) {
+    show("nothing to write");
+    return Finished(r, show);
+  }
   Session session(port);
   auto step = [&show](const Step& s) { show(Text(s)); };
   if (how.force ? !session.Open(*profile.model, how.baud, r.error) : !Identify(session, profile, how.baud, r, show)) {
     return Finished(r, show);
   }
   const WriteOutcome written = session.WriteAll(profile, step);
-  r.written = Keys(written.written);
+  // Written is what the module took: sent, and neither refused nor unanswered.
+  for (const Field* field : written.written) {
+    const bool refused = std::find(written.refused.begin(), written.refused.end(), field->key) != written.refused.end();
+    const bool unanswered = std::find(written.unanswered.begin(), written.unanswered.end(), field) != written.unanswered.end();
+    if (!refused && !unanswered) r.written.emplace_back(field->key);
+  }
   r.refused = written.refused;
   r.error = written.error;
   if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));

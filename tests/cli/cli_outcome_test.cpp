@@ -42,6 +42,7 @@ TEST_P(CliRefusal, FailsThePortAndNamesTheRefusedFields) {
   EXPECT_EQ(json.status, 1) << json.out << json.err;
   EXPECT_TRUE(Holds(json.out, "\"result\":\"refused\"")) << json.out;
   EXPECT_TRUE(Holds(json.out, "\"refused\":[\"name\",\"pin\",\"led\"]")) << json.out;
+  EXPECT_TRUE(Holds(json.out, "\"written\":[]")) << "nothing was taken: " << json.out;
 }
 
 // The models a refusal was first seen on: both dialects.
@@ -59,7 +60,7 @@ TEST(CliRefusalOfOne, OnlyTheRefusedFieldIsListed) {
   WriteFile(dir.Path() + "/p", "model=RZT-70\nname=" + std::string(40, 'n') + "\npin=1357\n");
   const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(Holds(r.out, "\"written\":[\"name\",\"pin\"],\"refused\":[\"name\"]")) << r.out;
+  EXPECT_TRUE(Holds(r.out, "\"written\":[\"pin\"],\"refused\":[\"name\"]")) << r.out;
   sim.Stop();
   EXPECT_EQ(StateValue(dir.Path() + "/m.state", "pin"), "1357");
 }
@@ -251,6 +252,20 @@ TEST(CliRefusalAfterLateAnswers, TheFirstFieldIsReportedRefused) {
   const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(Holds(r.out, "\"refused\":[\"name\"]")) << r.out;
+}
+
+// A profile naming only its model has nothing to write: nothing is sent, not
+// even the restart, and that is no failure.
+TEST(CliNothingToWrite, SendsNothing) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=QM-31D\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, "\"result\":\"ok\"")) << r.out;
+  sim.Stop();
+  EXPECT_EQ(sim.Received(), "");
 }
 
 // ---- a stop signal ----------------------------------------------------------
