@@ -68,6 +68,7 @@ void TForm1::AdvanceReadAll() {
 // ---------------------------------------------------------------- write-all
 
 void TForm1::ButtonWriteAllInfoClick() {
+  if (!CheckWriteValues()) return;
   if (!RefreshPort()) return;
   ButtonClearMemoClick();
   EnterBusyState();
