@@ -98,7 +98,7 @@ class TForm1 : public ui::Form {
   // port closed, silently.
   bool SendText(const char* text);
   // Takes what the worker has handed over: blocks go to the log in blue,
-  // replies to the parser.
+  // every byte of them (see VisibleText), replies to the parser.
   void DeliverLink();
   // Sees each reply just before it is parsed (diagnostics and tests).
   std::function<void(const std::uint8_t* reply, int length)> OnReply;

@@ -1,0 +1,32 @@
+#include "app/visible_text.h"
+
+namespace tw::app {
+namespace {
+
+bool Hidden(std::uint8_t b) { return (b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F; }
+
+}  // namespace
+
+std::string VisibleText(const std::uint8_t* bytes, std::size_t length) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(length);
+  bool inRun = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (!Hidden(b)) {
+      if (inRun) out += ']';
+      inRun = false;
+      out += static_cast<char>(b);
+      continue;
+    }
+    out += inRun ? ' ' : '[';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+    inRun = true;
+  }
+  if (inRun) out += ']';
+  return out;
+}
+
+}  // namespace tw::app
