@@ -9,10 +9,14 @@ bool Hidden(std::uint8_t b) { return (b < 0x20 && b != '\r' && b != '\n' && b !=
 
 std::string VisibleText(const std::uint8_t* bytes, std::size_t length) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(length);
+  // Nearly every block is plain text, and goes as one copy.
+  std::size_t plain = 0;
+  while (plain < length && !Hidden(bytes[plain])) ++plain;
+  std::string out(reinterpret_cast<const char*>(bytes), plain);
+  if (plain == length) return out;
+  out.reserve(length + 8);
   bool inRun = false;
-  for (std::size_t i = 0; i < length; ++i) {
+  for (std::size_t i = plain; i < length; ++i) {
     const std::uint8_t b = bytes[i];
     if (!Hidden(b)) {
       if (inRun) out += ']';
