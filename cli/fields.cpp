@@ -1,6 +1,7 @@
 #include "cli/fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace tw::cli {
@@ -9,38 +10,57 @@ namespace {
 using design::ControlId;
 using enum design::ControlId;
 
+// A field as the table lists it; what its value must look like is the
+// protocol's word, taken by the control that holds it.
+struct FieldRow {
+  const char* key;
+  FieldKind kind;
+  std::optional<ControlId> control;
+  const char* what;
+};
+
 // clang-format off
-constexpr Field kFields[] = {
-    {"name",                   FieldKind::Text,     EditDeviceName,                Syntax::Text,     "device name"},
-    {"address",                FieldKind::Text,     EditBluetoothAddress,          Syntax::Text,     "Bluetooth address (read only)"},
-    {"version",                FieldKind::Text,     EditApplicationVersion,        Syntax::Text,     "firmware version (read only)"},
-    {"pin",                    FieldKind::Text,     EditPinCode,                   Syntax::Digits,   "PIN"},
-    {"role",                   FieldKind::Role,     std::nullopt,                  Syntax::Text,     "work role"},
-    {"class",                  FieldKind::Text,     EditClassOfDevice,             Syntax::Hex,      "class of device"},
-    {"inquiry_access_code",    FieldKind::Text,     EditInquiryCode,               Syntax::Hex,      "inquiry access code"},
-    {"link_mode",              FieldKind::LinkMode, std::nullopt,                  Syntax::Text,     "link mode"},
-    {"bind_address",           FieldKind::Text,     EditBindAddress,               Syntax::Address,  "bind address, NAP:UAP:LAP"},
-    {"inquiry_access_mode",    FieldKind::Text,     EditInquiryAccessMode,         Syntax::Numbers,  "inquiry access mode"},
-    {"work_state",             FieldKind::Text,     EditWorkState,                 Syntax::Text,     "work state (read only)"},
-    {"led",                    FieldKind::Led,      CheckBoxLedEnable,             Syntax::Text,     "LED, on or off"},
-    {"uart",                   FieldKind::Uart,     std::nullopt,                  Syntax::Text,     "UART rate,stop bit,parity"},
-    {"baud",                   FieldKind::Text,     EditUartBaudrate,              Syntax::BaudCode, "baud-rate code"},
-    {"parity",                 FieldKind::Text,     EditUartParityBit,             Syntax::Parity,   "parity letter"},
-    {"ble_slave_adv_uuid",     FieldKind::Text,     EditBleSlaveAdvUUID,           Syntax::Uuid,     "BLE slave advertising UUID"},
-    {"ble_slave_service_uuid", FieldKind::Text,     EditBleSlaveServiceUUID,       Syntax::Uuid,     "BLE slave service UUID"},
-    {"ble_slave_notify_uuid",  FieldKind::Text,     EditBleSlaveDataNotifyUUID,    Syntax::Uuid,     "BLE slave notify UUID"},
-    {"ble_slave_write_uuid",   FieldKind::Text,     EditBleSlaveDataWriteUUID,     Syntax::Uuid,     "BLE slave write UUID"},
-    {"ble_master_scan_uuid",   FieldKind::Text,     EditBleMasterScanUUID,         Syntax::Uuid,     "BLE master scan UUID"},
-    {"ble_master_service_uuid",FieldKind::Text,     EditBleMasterServiceUUID,      Syntax::Uuid,     "BLE master service UUID"},
-    {"ble_master_notify_uuid", FieldKind::Text,     EditBleMasterDataNotifyUUID,   Syntax::Uuid,     "BLE master notify UUID"},
-    {"ble_master_write_uuid",  FieldKind::Text,     EditBleMasterDataWriteUUID,    Syntax::Uuid,     "BLE master write UUID"},
-    {"mbind1",                 FieldKind::Text,     EditMBindAddress1,             Syntax::Address,  "Multi-SPP bind address 1"},
-    {"mbind2",                 FieldKind::Text,     EditMBindAddress2,             Syntax::Address,  "Multi-SPP bind address 2"},
-    {"mbind3",                 FieldKind::Text,     EditMBindAddress3,             Syntax::Address,  "Multi-SPP bind address 3"},
-    {"mbind4",                 FieldKind::Text,     EditMBindAddress4,             Syntax::Address,  "Multi-SPP bind address 4"},
-    {"mbind5",                 FieldKind::Text,     EditMBindAddress5,             Syntax::Address,  "Multi-SPP bind address 5"},
+constexpr FieldRow kRows[] = {
+    {"name",                   FieldKind::Text,      EditDeviceName,                 "device name"},
+    {"address",                FieldKind::Text,      EditBluetoothAddress,           "Bluetooth address (read only)"},
+    {"version",                FieldKind::Text,      EditApplicationVersion,         "firmware version (read only)"},
+    {"pin",                    FieldKind::Text,      EditPinCode,                    "PIN"},
+    {"role",                   FieldKind::Role,      std::nullopt,                   "work role"},
+    {"class",                  FieldKind::Text,      EditClassOfDevice,              "class of device"},
+    {"inquiry_access_code",    FieldKind::Text,      EditInquiryCode,                "inquiry access code"},
+    {"link_mode",              FieldKind::LinkMode,  std::nullopt,                   "link mode"},
+    {"bind_address",           FieldKind::Text,      EditBindAddress,                "bind address, NAP:UAP:LAP"},
+    {"inquiry_access_mode",    FieldKind::Text,      EditInquiryAccessMode,          "inquiry access mode"},
+    {"work_state",             FieldKind::Text,      EditWorkState,                  "work state (read only)"},
+    {"led",                    FieldKind::Led,       CheckBoxLedEnable,              "LED, on or off"},
+    {"uart",                   FieldKind::Uart,      std::nullopt,                   "UART rate,stop bit,parity"},
+    {"baud",                   FieldKind::Text,      EditUartBaudrate,               "baud-rate code"},
+    {"parity",                 FieldKind::Text,      EditUartParityBit,              "parity letter"},
+    {"ble_slave_adv_uuid",     FieldKind::Text,      EditBleSlaveAdvUUID,            "BLE slave advertising UUID"},
+    {"ble_slave_service_uuid", FieldKind::Text,      EditBleSlaveServiceUUID,        "BLE slave service UUID"},
+    {"ble_slave_notify_uuid",  FieldKind::Text,      EditBleSlaveDataNotifyUUID,     "BLE slave notify UUID"},
+    {"ble_slave_write_uuid",   FieldKind::Text,      EditBleSlaveDataWriteUUID,      "BLE slave write UUID"},
+    {"ble_master_scan_uuid",   FieldKind::Text,      EditBleMasterScanUUID,          "BLE master scan UUID"},
+    {"ble_master_service_uuid",FieldKind::Text,      EditBleMasterServiceUUID,       "BLE master service UUID"},
+    {"ble_master_notify_uuid", FieldKind::Text,      EditBleMasterDataNotifyUUID,    "BLE master notify UUID"},
+    {"ble_master_write_uuid",  FieldKind::Text,      EditBleMasterDataWriteUUID,     "BLE master write UUID"},
+    {"mbind1",                 FieldKind::Text,      EditMBindAddress1,              "Multi-SPP bind address 1"},
+    {"mbind2",                 FieldKind::Text,      EditMBindAddress2,              "Multi-SPP bind address 2"},
+    {"mbind3",                 FieldKind::Text,      EditMBindAddress3,              "Multi-SPP bind address 3"},
+    {"mbind4",                 FieldKind::Text,      EditMBindAddress4,              "Multi-SPP bind address 4"},
+    {"mbind5",                 FieldKind::Text,      EditMBindAddress5,              "Multi-SPP bind address 5"},
 };
 // clang-format on
+
+constexpr auto kFields = [] {
+  std::array<Field, std::size(kRows)> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldRow& r = kRows[i];
+    const Syntax syntax = r.kind == FieldKind::Text && r.control ? protocol::SyntaxOf(*r.control) : Syntax::Text;
+    fields[i] = Field{r.key, r.kind, r.control, syntax, r.what};
+  }
+  return fields;
+}();
 
 // Text and Led fields name the control that holds them, in the kind the
 // form's values are read from; the others are held by a group.
@@ -263,10 +283,6 @@ std::vector<std::string> LinkModeNames() {
   return names;
 }
 
-std::size_t ValueLimit(ControlId control) {
-  const auto* edit = dynamic_cast<const ui::Edit*>(&DesignForm().At(control));
-  if (edit && edit->MaxLength() > 0) return static_cast<std::size_t>(edit->MaxLength());
-  return protocol::kValueMax;
-}
+std::size_t ValueLimit(ControlId control) { return protocol::ValueLimit(control); }
 
 }  // namespace tw::cli

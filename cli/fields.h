@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "design/control_id.h"
 #include "protocol/catalogue.h"
+#include "protocol/field_rules.h"
 
 namespace tw::cli {
 
@@ -26,23 +27,14 @@ enum class FieldKind {
 };
 
 // What a Text field's value must look like; the other kinds check their
-// own names and parts.
-enum class Syntax {
-  Text,      // anything printable
-  Digits,    // decimal digits (a PIN)
-  Hex,       // hex digits (class of device, inquiry access code)
-  Address,   // NAP:UAP:LAP in hex, colons or commas between
-  Numbers,   // three decimal numbers and commas (inquiry access mode)
-  Uuid,      // 4 or 32 hex digits, or the 36-character form with dashes
-  BaudCode,  // one digit: the bare models' rate code
-  Parity,    // the bare models' parity letter
-};
+// own names and parts. The rules are the protocol's, shared with the window.
+using Syntax = protocol::Syntax;
 
 struct Field {
   const char* key;      // the profile's name for it
   FieldKind kind;
   std::optional<design::ControlId> control;  // Text and Led: the control that holds it
-  Syntax syntax;
+  Syntax syntax;         // Text: the control's, from the protocol's rules
   const char* what;     // a few words for `models`
 };
 

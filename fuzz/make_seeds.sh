@@ -69,6 +69,7 @@ replies rzt70-roles 4 255 255 '+ROLE:B' '+ROLE:A' '+LED:0' '+STATE:1' '+NAME:'
 replies vx15-multi-bind 5 8 255 '+MBIND1:1234:56:abcdef' '+MBIND5:0000:00:000000' '+ROLE:9' '+LSC:1,0,0,0,0'
 replies vx60-pio-slots 6 255 255 '+HIDKEY1:AT+KEY=1' '+HIDKEY7:' '+NAME:\xc0\xb6\xd1\xc0'
 replies version-without-keyword 4 3 255 'RZT70-V3.1'
+replies zero-and-control-bytes 0 1 255 '+NAME:ab\x00cd\x1b\x01' '\x00\x00OK' '+PSWD:12\x0034' '\xb2\xe2\x00\xca\xd4\x7f'
 { byte 0; byte 1; byte 255; printf '\xff+NAME:'; printf 'N%.0s' $(seq 120); } | seed parse_reply crlf-long-name
 
 # ---- hex_text: the console memo's text ------------------------------------

@@ -9,9 +9,11 @@
 //
 // Each reply sits in a heap block of exactly the size a delivery has, its
 // bytes and then zeros up to max(length + 1, 100), so ASan reports any read
-// past it. Besides memory errors, a crash is: a step counter that moves other
-// than by one or to idle, or a parsed value longer than 49 bytes or holding a
-// zero byte.
+// past it. Each reply is also logged as the block it came in, as the form's
+// delivery logs one. Besides memory errors, a crash is: a step counter that
+// moves other than by one or to idle, a parsed value longer than 49 bytes or
+// holding a zero byte, or a logged block that lost, changed or hid a byte (a
+// zero byte or another control byte anywhere in it).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/visible_text.h"
 #include "fuzz_support.h"
 #include "headless_form.h"
 #include "protocol/catalogue.h"
@@ -54,6 +57,42 @@ void Parse(TForm1& form, std::string_view reply) {
   form.ParseReply(delivered.get(), static_cast<int>(reply.size()));
 }
 
+bool Hidden(std::uint8_t b) { return (b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F; }
+
+// Walks the block and what the log got for it side by side: every byte is
+// there, in order, itself or, for a control byte, its two hex digits inside
+// a bracketed group; nothing else is.
+bool Accounts(std::string_view block, std::string_view logged) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t at = 0;
+  bool inGroup = false;
+  auto next = [&](char c) { return at < logged.size() && logged[at++] == c; };
+  for (const char c : block) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (!Hidden(b)) {
+      if (inGroup && !next(']')) return false;
+      inGroup = false;
+      if (!next(c)) return false;
+      continue;
+    }
+    if (!next(inGroup ? ' ' : '[') || !next(kHex[b >> 4]) || !next(kHex[b & 15])) return false;
+    inGroup = true;
+  }
+  if (inGroup && !next(']')) return false;
+  return at == logged.size();
+}
+
+void LogBlock(TForm1& form, std::string_view block) {
+  const std::size_t before = form.RichEdit1->Length();
+  form.LogText(tw::app::VisibleText(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()),
+               tw::ui::clBlue);
+  const std::string text = form.RichEdit1->Text();
+  const std::string_view logged = std::string_view(text).substr(before);
+  Require(Accounts(block, logged), "a logged block lost, changed or hid a byte");
+  Require(std::none_of(logged.begin(), logged.end(), [](char c) { return Hidden(static_cast<std::uint8_t>(c)); }),
+          "a control byte in the log's text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < valued.size(); ++i) before[i] = valued[i]->Text();
     const std::uint32_t read = form.ReadStep, write = form.WriteStep;
 
+    LogBlock(form, reply);
     Parse(form, reply);
 
     Require(MovedByOne(read, form.ReadStep), "ReadStep moved by more than one");

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/port_messages.h"
+#include "app/visible_text.h"
 #include "platform/port_description.h"
 #include "platform/port_list.h"
 #include "protocol/catalogue.h"
@@ -248,7 +249,7 @@ void TForm1::DeliverLink() {
   if (!Link) return;
   Link->Deliver([this](const link::Delivery& d) {
     if (d.kind == link::Delivery::Kind::Block) {
-      LogText(reinterpret_cast<const char*>(d.bytes.data()), ui::clBlue);
+      LogText(VisibleText(d.bytes.data(), static_cast<std::size_t>(d.length)), ui::clBlue);
     } else {
       if (OnReply) OnReply(d.bytes.data(), d.length);
       ParseReply(d.bytes.data(), d.length);

@@ -98,7 +98,7 @@ class TForm1 : public ui::Form {
   // port closed, silently.
   bool SendText(const char* text);
   // Takes what the worker has handed over: blocks go to the log in blue,
-  // replies to the parser.
+  // every byte of them (see VisibleText), replies to the parser.
   void DeliverLink();
   // Sees each reply just before it is parsed (diagnostics and tests).
   std::function<void(const std::uint8_t* reply, int length)> OnReply;
@@ -111,6 +111,10 @@ class TForm1 : public ui::Form {
   void TimerReadTimer();
   void AdvanceReadAll();
   void ButtonWriteAllInfoClick();
+  // Whether every value the write list will send for the selected model
+  // keeps the field rules; when one does not, says which and why and sends
+  // nothing. An empty text is left to the list, which sends it as it is.
+  bool CheckWriteValues();
   void TimerWriteTimer();
   void AdvanceWriteAll();
   // Write-all passes over every entry for which this returns true: nothing

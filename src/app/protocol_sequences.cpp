@@ -139,6 +139,7 @@ void TForm1::ClearAskedFields(const protocol::ModelInfo& model) {
 
 void TForm1::ButtonWriteAllInfoClick() {
   if (WriteStep != kIdle) return StopSequence();
+  if (!CheckWriteValues()) return;
   if (!RefreshPort()) return;
   ButtonClearMemoClick();
   const protocol::ModelInfo* model = protocol::FindModel(ComboBoxModelNo->Text());

@@ -22,8 +22,8 @@ bool StartsWith(const std::uint8_t* data, const char* prefix);
 struct Delivery {
   enum class Kind : std::uint8_t { Block, Reply };
   Kind kind;
-  // Block: the bytes read in one poll (the log shows them up to the first
-  // zero byte). Reply: the reply's bytes. In both, `bytes` holds the `length`
+  // Block: the bytes read in one poll (the log shows every one of them).
+  // Reply: the reply's bytes. In both, `bytes` holds the `length`
   // bytes followed by zero bytes up to at least 100 bytes from the start, and
   // never fewer than one, so prefix tests may read past the end.
   std::vector<std::uint8_t> bytes;

@@ -189,7 +189,9 @@ TEST(ReadAll, WithoutAnOpenPortItRunsThroughByTimeOuts) {
 }
 
 // The form filled with a distinct value in every field write-all reads.
-void Fill(tw::app::TForm1& f) {
+// Values every field rule takes: a bare model's rate is a one-digit code and
+// its parity a letter, a CRLF model's the UART's own numbers.
+void Fill(tw::app::TForm1& f, bool bare) {
   f.EditDeviceName->SetText("Dev");
   f.EditPinCode->SetText("1234");
   f.EditClassOfDevice->SetText("1F00");
@@ -197,22 +199,25 @@ void Fill(tw::app::TForm1& f) {
   f.EditBindAddress->SetText("0000:00:000000");
   f.EditInquiryAccessMode->SetText("2,1,30");
   f.CheckBoxLedEnable->SetChecked(true);
-  f.EditUartBaudrate->SetText("9600");
+  f.EditUartBaudrate->SetText(bare ? "4" : "9600");
   f.EditUartStopBit->SetText("1");
-  f.EditUartParityBit->SetText("2");
+  f.EditUartParityBit->SetText(bare ? "N" : "2");
   const char* uuids[] = {"EditBleSlaveAdvUUID",   "EditBleSlaveServiceUUID",  "EditBleSlaveDataNotifyUUID",
                          "EditBleSlaveDataWriteUUID", "EditBleMasterScanUUID", "EditBleMasterServiceUUID",
                          "EditBleMasterDataNotifyUUID", "EditBleMasterDataWriteUUID"};
-  for (int i = 0; i < 8; ++i) f.Find(uuids[i])->SetText("U" + std::to_string(i));
-  for (int i = 1; i <= 5; ++i) f.Find("EditMBindAddress" + std::to_string(i))->SetText(std::to_string(i) + ":" + std::to_string(i));
+  for (int i = 0; i < 8; ++i) f.Find(uuids[i])->SetText("FFE" + std::to_string(i));
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    f.Find("EditMBindAddress" + n)->SetText(n + ":" + n + ":" + n);
+  }
   f.RadioButtonLinkModeAnyDevice->SetChecked(true);
 }
 
 Strings BleWrites(const std::string& role) {
   return {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", role, "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
           "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
-          "AT+LESADVUUID=U0\r\n", "AT+LESSERUUID=U1\r\n", "AT+LESRUUID=U2\r\n", "AT+LESWUUID=U3\r\n",
-          "AT+LEMSCANUUID=U4\r\n", "AT+LEMSERUUID=U5\r\n", "AT+LEMRUUID=U6\r\n", "AT+LEMWUUID=U7\r\n",
+          "AT+LESADVUUID=FFE0\r\n", "AT+LESSERUUID=FFE1\r\n", "AT+LESRUUID=FFE2\r\n", "AT+LESWUUID=FFE3\r\n",
+          "AT+LEMSCANUUID=FFE4\r\n", "AT+LEMSERUUID=FFE5\r\n", "AT+LEMRUUID=FFE6\r\n", "AT+LEMWUUID=FFE7\r\n",
           "AT+UART=9600,1,2\r\n", "AT+RESET\r\n"};
 }
 
@@ -224,15 +229,15 @@ TEST(WriteAll, EachModelSendsItsListBuiltFromTheForm) {
   };
   Strings vx15 = {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", "AT+ROLE=9\r\n", "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
                   "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
-                  "AT+MBIND1=1,1\r\n", "AT+MBIND2=2,2\r\n", "AT+MBIND3=3,3\r\n", "AT+MBIND4=4,4\r\n",
-                  "AT+MBIND5=5,5\r\n", "AT+UART=9600,1,2\r\n", "AT+RESET\r\n"};
+                  "AT+MBIND1=1,1,1\r\n", "AT+MBIND2=2,2,2\r\n", "AT+MBIND3=3,3,3\r\n", "AT+MBIND4=4,4,4\r\n",
+                  "AT+MBIND5=5,5,5\r\n", "AT+UART=9600,1,2\r\n", "AT+RESET\r\n"};
   Strings qm31 = {"AT+NAME=Dev\r\n", "AT+PSWD=1234\r\n", "AT+ROLE=0\r\n", "AT+CLASS=1F00\r\n", "AT+IAC=9E8B33\r\n",
                   "AT+CMODE=1\r\n", "AT+BIND=0000,00,000000\r\n", "AT+INQM=2,1,30\r\n", "AT+LED=1\r\n",
                   "AT+UART=9600,1,2\r\n"};
-  Strings qm32d = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=E", "AT+LED1", "AT+P2", "AT+LESADVUUID=U0",
-                   "AT+LESSERUUID=U1", "AT+LESRUUID=U2", "AT+LESWUUID=U3", "AT+LEMSCANUUID=U4", "AT+LEMSERUUID=U5",
-                   "AT+LEMRUUID=U6", "AT+LEMWUUID=U7", "AT+BAUD9600", "AT+RESET"};
-  Strings qm32 = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=S", "AT+P2", "AT+LED1", "AT+BAUD9600"};
+  Strings qm32d = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=E", "AT+LED1", "AT+PN", "AT+LESADVUUID=FFE0",
+                   "AT+LESSERUUID=FFE1", "AT+LESRUUID=FFE2", "AT+LESWUUID=FFE3", "AT+LEMSCANUUID=FFE4",
+                   "AT+LEMSERUUID=FFE5", "AT+LEMRUUID=FFE6", "AT+LEMWUUID=FFE7", "AT+BAUD4", "AT+RESET"};
+  Strings qm32 = {"AT+NAMEDev", "AT+PIN1234", "AT+ROLE=S", "AT+PN", "AT+LED1", "AT+BAUD4"};
   const Case cases[] = {
       {"QM-31D", "RadioButtonHidBridge", BleWrites("AT+ROLE=7\r\n")},
       {"QM-31D", "RadioButtonSppBleHidSlave", BleWrites("")},
@@ -248,11 +253,11 @@ TEST(WriteAll, EachModelSendsItsListBuiltFromTheForm) {
     SCOPED_TRACE(std::string(c.model) + " " + c.role);
     Bench b(c.model);
     auto& f = b.app.form;
-    Fill(f);
+    const bool bare = c.commands[0].back() != '\n';
+    Fill(f, bare);
     f.FindAs<tw::ui::RadioButton>(c.role)->SetChecked(true);
     f.ButtonWriteAllInfo->UserClick();
     std::string log;
-    const bool bare = c.commands[0].back() != '\n';
     for (std::size_t i = 0; i < c.commands.size(); ++i) {
       EXPECT_EQ(b.Received(c.commands[i].size()), c.commands[i]) << "step " << i + 1;
       b.clock->Advance(1000);
@@ -297,16 +302,16 @@ TEST(WriteAll, AcknowledgementsAndRefusalsMoveItAtTheModulesPace) {
   EXPECT_EQ(b.clock->Now(), 0);
 }
 
-TEST(WriteAll, LongAddressIsCutTo49Characters) {
+// The conversion has room for 49 characters; the field rules keep a longer
+// address from reaching it, where it was cut and sent.
+TEST(WriteAll, AnAddressPastTheConversionsRoomIsRefusedNotCut) {
   Bench b("QM-31D");
   auto& f = b.app.form;
   f.EditBindAddress->SetText(std::string(60, ':'));
   f.ButtonWriteAllInfo->UserClick();
-  for (int i = 0; i < 6; ++i) {
-    b.pty.Receive(1000, std::chrono::milliseconds(300));
-    b.clock->Advance(1000);
-  }
-  EXPECT_EQ(b.Received(8 + 49 + 2), "AT+BIND=" + std::string(49, ',') + "\r\n");
+  EXPECT_EQ(b.Received(0), "");
+  EXPECT_EQ(f.WriteStep, 0xFFFFu);
+  EXPECT_EQ(f.LabelStatus->Text(), "Nothing was written: Bind Address is 60 bytes long; it takes at most 49.");
 }
 
 TEST(WriteAll, Qm32ReadAllStaysLockedAfterwards) {

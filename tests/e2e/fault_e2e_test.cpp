@@ -225,17 +225,41 @@ constexpr std::size_t kNoiseBytes = 100 * 1024;
 // should not: the log holds it only up to its bound.
 constexpr long kGrowthLimit = 50L << 20;
 
-// Bytes of any value but the line ends, zero (which would cut the log's text)
-// and '+' (with which a reply keyword could start by chance).
+// Bytes of any value but the line ends and '+' (with which a reply keyword
+// could start by chance), zero bytes and other control bytes among them. No
+// two control bytes are neighbours: the log writes a run of them as one
+// group ("[00 1B]"), and where the port's reads cut a run is chance.
+bool Hidden(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F;
+}
+
 std::string Noise() {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> byte(1, 255);
+  std::uniform_int_distribution<int> byte(0, 255);
   std::string noise;
   while (noise.size() < kNoiseBytes) {
     const char b = static_cast<char>(byte(random));
-    if (b != '\r' && b != '\n' && b != '+') noise += b;
+    if (b == '\r' || b == '\n' || b == '+') continue;
+    if (Hidden(b) && !noise.empty() && Hidden(noise.back())) continue;
+    noise += b;
   }
   return noise;
+}
+
+// The noise as the log keeps it: each control byte as the HEX view shows it.
+std::string Visible(const std::string& noise) {
+  std::string out;
+  for (char c : noise) {
+    if (!Hidden(c)) {
+      out += c;
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "[%02X]", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
 }
 
 // What the log view shows, without the breaks it adds to long lines.
@@ -260,21 +284,24 @@ TEST_P(NoiseBurst, IsLoggedWithinBoundsAndTheNextReplyIsParsed) {
   auto* view = w.Widget<tw::qt::LogView>("RichEdit1");
 
   const std::string noise = Noise();
+  const std::string logged = Visible(noise);
+  ASSERT_NE(noise.find('\0'), std::string::npos);
   const long residentBefore = tw::e2e::ResidentBytes();
   GuiBlockMeter meter;
   bool sent = false;
   std::thread sender([&] { sent = m.Send(noise, 60); });
-  const bool logged = w.WaitFor([&] { return w.form.RichEdit1->Length() >= noise.size(); }, 60);
+  const bool arrived = w.WaitFor([&] { return w.form.RichEdit1->Length() >= logged.size(); }, 60);
   sender.join();
   ASSERT_TRUE(sent);
-  ASSERT_TRUE(logged) << "logged " << w.form.RichEdit1->Length() << " of " << noise.size();
+  ASSERT_TRUE(arrived) << "logged " << w.form.RichEdit1->Length() << " of " << logged.size();
   ASSERT_TRUE(w.WaitFor([&] { return !view->HasPending(); }, 30));
   Report("noise_" + model, meter);
   const long growth = tw::e2e::ResidentBytes() - residentBefore;
 
-  // The log shows every byte, in the order received, and nothing else.
-  EXPECT_TRUE(w.form.RichEdit1->Text() == noise) << "the log holds " << w.form.RichEdit1->Length() << " bytes";
-  const QString decoded = QStringDecoder("GBK").decode(QByteArray::fromStdString(noise));
+  // The log shows every byte, in the order received, and nothing else; a
+  // zero byte ends nothing.
+  EXPECT_TRUE(w.form.RichEdit1->Text() == logged) << "the log holds " << w.form.RichEdit1->Length() << " bytes";
+  const QString decoded = QStringDecoder("GBK").decode(QByteArray::fromStdString(logged));
   EXPECT_TRUE(ShownWithoutBreaks(view) == decoded) << "the view shows " << ShownWithoutBreaks(view).size()
                                                    << " characters of " << decoded.size();
   EXPECT_LE(w.form.RichEdit1->Length(), tw::ui::RichEdit::kCapacity);
