@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -344,7 +345,13 @@ TEST(ReadAll, AFieldWithoutAnswerIsEmptiedNamedAndLeftOutOfWriteAllUntilEdited) 
     if (q == "AT+PSWD?\r\n") {
       b.clock->Advance(1000);  // asked twice, never answered
     } else {
-      b.Answer(AnswerTo(q, q == "AT+ROLE?\r\n" ? "1" : q == "AT+CMODE?\r\n" ? "0" : "v"));
+      // Values Write All's checks take, so that only not-read decides what goes.
+      const std::map<std::string, std::string> values = {
+          {"AT+ROLE?\r\n", "1"},        {"AT+CMODE?\r\n", "0"},      {"AT+CLASS?\r\n", "1F00"},
+          {"AT+IAC?\r\n", "9E8B33"},    {"AT+BIND?\r\n", "1234:56:abcdef"}, {"AT+INQM?\r\n", "1,9,48"},
+          {"AT+UART?\r\n", "9600,0,0"}, {"AT+LED?\r\n", "1"}};
+      const auto value = values.find(q);
+      b.Answer(AnswerTo(q, value != values.end() ? value->second : "v"));
     }
   }
   b.app.PumpUntil([&] { return f.ReadStep == 0xFFFFu; });
@@ -428,7 +435,7 @@ TEST(ReadAll, ShowsProgressInEitherLanguageAndTheStopButtonEndsItAtOnce) {
 TEST(WriteAll, SaysWhatTheModuleRefusedAndEndsWhenThePortGoes) {
   Bench b("QM-31D");
   auto& f = b.app.form;
-  Fill(f);
+  Fill(f, false);
   f.RadioButtonSppMaster->SetChecked(true);
   f.ButtonWriteAllInfo->UserClick();
   for (int step = 1; step <= 19; ++step) {

@@ -149,7 +149,7 @@ TEST(WriteAllValues, OnlyWhatTheListWillSendIsChecked) {
     f.EditPinCode->SetText("1234");
     f.ButtonWriteAllInfo->UserClick();
     EXPECT_EQ(b.pty.Receive(7, std::chrono::seconds(5)), "AT+NAME");
-    EXPECT_EQ(f.LabelStatus->Text(), "");
+    EXPECT_EQ(f.LabelStatus->Text(), "Writing 1/6") << "under way, not refused";
   }
   {
     // An entry write-all passes over sends nothing, so its value is not checked.
@@ -161,7 +161,7 @@ TEST(WriteAllValues, OnlyWhatTheListWillSendIsChecked) {
     };
     f.ButtonWriteAllInfo->UserClick();
     EXPECT_EQ(b.pty.Receive(10, std::chrono::seconds(5)), "AT+NAME=\r\n");
-    EXPECT_EQ(f.LabelStatus->Text(), "");
+    EXPECT_EQ(f.LabelStatus->Text(), "Writing 1/19") << "under way, not refused";
   }
 }
 
