@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -37,6 +38,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 extern "C" int tw_sim_line_rate(int master);
@@ -66,6 +68,43 @@ bool IsStaleLink(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
   return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Beside each link a simulator publishes, a hidden file it holds an flock on
+// while it lives ("dir/.name.lock"; the window lists no hidden names). The
+// kernel lets go of it when the process ends, SIGKILL included, so a link
+// whose lock is free was left by a simulator that is gone, whatever its
+// target leads to now: a pts number is soon handed to another terminal.
+std::string LockPathOf(const std::string& link) {
+  const std::size_t slash = link.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return link.substr(0, name) + "." + link.substr(name) + ".lock";
+}
+
+// The lock of each link this process published, held until RemoveLink.
+std::map<std::string, int>& HeldLocks() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+struct LinkLock {
+  int fd = -1;        // held when >= 0
+  bool left = false;  // the file was there: a simulator that is gone made it
+};
+
+LinkLock TakeLinkLock(const std::string& link) {
+  const std::string path = LockPathOf(link);
+  LinkLock lock;
+  lock.fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock.fd < 0 && errno == EEXIST) {
+    lock.left = true;
+    lock.fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  }
+  if (lock.fd >= 0 && flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+    close(lock.fd);
+    lock.fd = -1;
+  }
+  return lock;
 }
 
 bool PointsAt(const std::string& path, const std::string& target) {
@@ -132,22 +171,44 @@ std::string PortDirectory(std::string& error) {
 }
 
 Publish PublishLinkAt(const std::string& path, const std::string& target, std::string& error) {
+  LinkLock lock = TakeLinkLock(path);
+  if (lock.fd < 0) {
+    // A live simulator holds the name (or its lock file cannot be made,
+    // and then nothing tells a live one from a dead one: keep out).
+    error = path + ": in use";
+    return Publish::Taken;
+  }
+  Publish result = Publish::Taken;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (symlink(target.c_str(), path.c_str()) == 0) return Publish::Done;
+    if (symlink(target.c_str(), path.c_str()) == 0) {
+      result = Publish::Done;
+      break;
+    }
     if (errno != EEXIST) {
       error = Errno(path);
-      return Publish::Failed;
+      result = Publish::Failed;
+      break;
     }
     // A simulator restarted on the link of one that was killed often gets
     // the dead one's pts number back: the link then already leads here.
-    if (PointsAt(path, target)) return Publish::Done;
-    // A live pty of another simulator keeps its /dev/pts entry; a dead
-    // one's entry is gone. A reused pts number only costs a suffix.
-    if (!IsStaleLink(path)) break;
+    if (PointsAt(path, target)) {
+      result = Publish::Done;
+      break;
+    }
+    // A link of a simulator that is gone is ours to replace wherever it
+    // leads; one made otherwise (by hand, a socat user) only when its target
+    // is gone. A live one only costs a suffix.
+    if (!lock.left && !IsStaleLink(path)) break;
     unlink(path.c_str());
   }
-  error = path + ": in use";
-  return Publish::Taken;
+  if (result == Publish::Done) {
+    HeldLocks()[path] = lock.fd;
+    return result;
+  }
+  if (!lock.left) unlink(LockPathOf(path).c_str());
+  close(lock.fd);
+  if (result == Publish::Taken) error = path + ": in use";
+  return result;
 }
 
 std::string PublishLink(const std::string& dir, const std::string& base,
@@ -165,6 +226,11 @@ std::string PublishLink(const std::string& dir, const std::string& base,
 
 void RemoveLink(const std::string& path, const std::string& target) {
   if (PointsAt(path, target)) unlink(path.c_str());
+  const auto held = HeldLocks().find(path);
+  if (held == HeldLocks().end()) return;
+  unlink(LockPathOf(path).c_str());  // while still held: nobody has it yet
+  close(held->second);
+  HeldLocks().erase(held);
 }
 
 }  // namespace tw::sim

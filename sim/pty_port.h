@@ -36,8 +36,9 @@ std::string PortDirectory(std::string& error);
 
 enum class Publish { Done, Taken, Failed };
 
-// Makes `path` a link to `target`. A link whose target is gone (left by a
-// simulator that was killed) is replaced; anything else there is Taken.
+// Makes `path` a link to `target`, and holds a lock beside it while this
+// process lives. A link left by a simulator that is gone (its lock free) is
+// replaced, as is any link whose target is gone; anything else is Taken.
 Publish PublishLinkAt(const std::string& path, const std::string& target, std::string& error);
 
 // Publishes as dir/base, or dir/base-2, dir/base-3, … when taken. Returns the

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,6 +97,36 @@ TEST(SimLink, IsRemovedOnlyWhileItIsStillOurs) {
   EXPECT_EQ(LinkTarget(link), "/dev/zero");
   RemoveLink(link, "/dev/zero");
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+// A simulator killed without a word leaves its link behind, and its pts
+// number may go to another terminal at once, so the link seems alive: the
+// free lock beside it says the simulator is gone, and the next takes over.
+TEST(SimLink, ALinkLeftByAKilledSimulatorIsTakenOverWhereverItLeads) {
+  TempDir dir;
+  const fs::path link = dir / "port";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string error;
+    _exit(PublishLinkAt(link, "/dev/zero", error) == Publish::Done ? 0 : 1);  // no RemoveLink: as if killed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(LinkTarget(link), "/dev/zero") << "left behind, leading to a live device";
+  std::string error;
+  ASSERT_EQ(PublishLinkAt(link, "/dev/full", error), Publish::Done) << error;
+  EXPECT_EQ(LinkTarget(link), "/dev/full");
+  // While this one lives, the name is its own.
+  const pid_t other = fork();
+  if (other == 0) {
+    std::string ignored;
+    _exit(PublishLinkAt(link, "/dev/null", ignored) == Publish::Taken ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a live simulator's name was taken";
+  RemoveLink(link, "/dev/full");
+  EXPECT_TRUE(fs::is_empty(dir.Path())) << "the link and its lock both go";
 }
 
 // ---- The directory of virtual ports -------------------------------------------
