@@ -139,11 +139,13 @@ Publish PublishLinkAt(const std::string& path, const std::string& target, std::s
       return Publish::Failed;
     }
     // A simulator restarted on the link of one that was killed often gets
-    // the dead one's pts number back: the link then already leads here.
-    if (PointsAt(path, target)) return Publish::Done;
-    // A live pty of another simulator keeps its /dev/pts entry; a dead
-    // one's entry is gone. A reused pts number only costs a suffix.
-    if (!IsStaleLink(path)) break;
+    // the dead one's pts number back: the link then already leads here. It
+    // is made again all the same: a new link is how a window that saw the
+    // old terminal go tells this module back from someone else's terminal
+    // under a reused number. A live pty of another simulator keeps its
+    // /dev/pts entry; a dead one's entry is gone. A reused pts number only
+    // costs a suffix.
+    if (!PointsAt(path, target) && !IsStaleLink(path)) break;
     unlink(path.c_str());
   }
   error = path + ": in use";

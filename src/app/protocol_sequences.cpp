@@ -65,6 +65,21 @@ void TForm1::AdvanceReadAll() {
   if (bare) LogText("\r\n", ui::clRed);
 }
 
+// ---------------------------------------------------------------- port gone
+
+// The seam where the sequences' own outcome of a lost port is to be told
+// (the outcome built beside this branch reports it as "port gone"); here,
+// only what every outcome needs: the sequence ends at once instead of
+// sending into a closed port step by step until its list runs out.
+void TForm1::EndSequencesPortGone([[maybe_unused]] const CaptionRow& why) {
+  // The caller concludes with `why`; the outcome will say it as its own.
+  ReadStep = kIdle;
+  WriteStep = kIdle;
+  TimerRead->SetEnabled(false);
+  TimerWrite->SetEnabled(false);
+  LeaveBusyState();
+}
+
 // ---------------------------------------------------------------- write-all
 
 void TForm1::ButtonWriteAllInfoClick() {

@@ -362,7 +362,9 @@ TEST(RefreshPort, ClosedPortLetsTheCommandGoOnAndQueuesNothing) {
   EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
 }
 
-TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
+// Closed is what the window shows once the reopening failed: "Close" on the
+// button over a closed port would have the next click open it.
+TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndShowsThePortClosed) {
   for (bool english : {true, false}) {
     AppFixture app;
     PtyPair pty{kModulePort};
@@ -376,8 +378,9 @@ TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
     EXPECT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(Utf8(app.messages.at(0)), english ? "Port Error" : "端口错误");
     EXPECT_FALSE(app.form.PortOpen());
-    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), english ? "Close" : "关闭端口");
-    EXPECT_TRUE(app.form.ButtonWriteAllInfo->Enabled());
+    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), english ? "Open" : "打开端口");
+    EXPECT_FALSE(app.form.ButtonWriteAllInfo->Enabled());
+    EXPECT_FALSE(app.form.ButtonSendCommand->Enabled());
   }
 }
 
