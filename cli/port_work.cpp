@@ -153,7 +153,8 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   r.written = Keys(written.written);
   r.refused = written.refused;
   r.error = written.error;
-  if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
+  if (written.gone) r.result = Result::Gone;
+  if (!written.gone && !written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
   if (!r.error.empty()) return Finished(r, show);
   if (!how.verify) {
     show("waiting for the module to restart");
@@ -164,6 +165,7 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   session.WaitForRestart();
   const ReadOutcome back = session.ReadAll("verify", step);
   r.error = back.error;
+  if (back.gone) r.result = Result::Gone;
   if (r.error.empty()) Compare(profile, back, r);
   return Finished(r, show);
 }
@@ -174,6 +176,7 @@ PortResult ReadOne(const std::string& port, const protocol::ModelInfo& model, in
   if (!session.Open(model, baud, r.error)) return Finished(r, show);
   const ReadOutcome read = session.ReadAll("read", [&show](const Step& s) { show(Text(s)); });
   r.error = read.error;
+  if (read.gone) r.result = Result::Gone;
   r.unanswered = Keys(read.unanswered);
   if (r.error.empty()) r.profile = ProfileOf(model, port, baud, read);
   return Finished(r, show);

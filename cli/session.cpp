@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/port_messages.h"
 #include "cli/stop.h"
 #include "ui/gbk.h"
 
@@ -103,6 +104,11 @@ Session::Session(std::string port) : port_(std::move(port)), stop_([this] { loop
   });
   form_->OnShowMessage = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
   form_->OnShowError = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
+  // The form has closed the port by then and ended the sequence: told by
+  // the form, not guessed from the time-outs that would have followed.
+  form_->OnPortGone = [this](const std::string& port, const platform::PortLoss& loss) {
+    gone_ = ui::Utf8FromGbk(app::PortGoneText(port, loss, false).english);
+  };
   loop_.Attach(*form_);
   form_->Guard([this] { form_->FormCreate(); });
 }
@@ -188,6 +194,10 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
       SequenceDeadline(model->readList.size(), *f.TimerRead));
   f.TimerRead->OnTimer = tick;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!gone_.empty()) {
+    out.gone = true;
+    out.error = gone_;
+  }
   if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
   if (!out.error.empty()) {
     f.OnReply = nullptr;
@@ -253,6 +263,11 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
   f.OnReply = nullptr;
   f.SkipWriteEntry = nullptr;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!gone_.empty()) {
+    out.gone = true;
+    out.error = gone_;
+    return out;
+  }
   if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
 
   // A module may restart before it answers its reset: that time-out is no

@@ -265,6 +265,7 @@ void TForm1::LinkPortGone(const platform::PortLoss& loss) {
   if (ReadStep != kIdle || WriteStep != kIdle) EndSequencesPortGone(why);
   ShowPortClosed();
   Conclude(why.english, why.chinese);
+  if (OnPortGone) OnPortGone(opened_.path, loss);
   if (!awaiting) return;
   awaited_ = opened_;
   otherDeviceSaid_ = false;

@@ -121,6 +121,9 @@ class TForm1 : public ui::Form {
   // Takes what the worker has handed over: blocks go to the log in blue,
   // replies to the parser.
   void DeliverLink();
+  // Hears each loss of the open port, after the window has shown it (the
+  // command-line program reports it as its result).
+  std::function<void(const std::string& port, const platform::PortLoss& loss)> OnPortGone;
   // Sees each reply just before it is parsed (diagnostics and tests).
   std::function<void(const std::uint8_t* reply, int length)> OnReply;
 
