@@ -44,9 +44,6 @@ DeviceIdentity IdentifyDevice(const std::string& path, const DescriptionSources&
   if (!resolved) return {};
   const std::string target(resolved);
   std::free(resolved);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
-
   if (LeadsToPseudoTerminal(target)) {
     struct stat link {};
     if (target == path || ::lstat(path.c_str(), &link) != 0) return {};
@@ -65,6 +62,8 @@ DeviceIdentity IdentifyDevice(const std::string& path, const DescriptionSources&
     const fs::path device = fs::canonical(entry / "device", ec);
     if (!ec) return {"tty:" + device.string(), {}};
   }
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
   return {"char:" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)), {}};
 }
 
