@@ -66,6 +66,8 @@ const char* ResultName(PortResult::Result r) {
       return "mismatch";
     case PortResult::Result::Stopped:
       return "stopped";
+    case PortResult::Result::Gone:
+      return "gone";
   }
   return "";
 }

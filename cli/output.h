@@ -43,7 +43,7 @@ struct PortResult {
   // Refused: the module answered a set command with a refusal. Mismatch:
   // the module is of another model than the profile's. Stopped: a stop
   // signal came before the port's work was done (or began).
-  enum class Result { Ok, Failed, Differs, Refused, Mismatch, Stopped } result = Result::Ok;
+  enum class Result { Ok, Failed, Differs, Refused, Mismatch, Stopped, Gone } result = Result::Ok;
   std::string error;                     // Failed: why
   std::string module;                    // write: the model the module answered as; empty when not found out
   std::vector<std::string> written;      // fields the module acknowledged

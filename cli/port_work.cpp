@@ -156,15 +156,12 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
     return Finished(r, show);
   }
   const WriteOutcome written = session.WriteAll(profile, step);
-  // Written is what the module took: sent, and neither refused nor unanswered.
-  for (const Field* field : written.written) {
-    const bool refused = std::find(written.refused.begin(), written.refused.end(), field->key) != written.refused.end();
-    const bool unanswered = std::find(written.unanswered.begin(), written.unanswered.end(), field) != written.unanswered.end();
-    if (!refused && !unanswered) r.written.emplace_back(field->key);
-  }
+  // Written is what the module took: acknowledged, not just sent.
+  r.written = Keys(written.acknowledged);
   r.refused = written.refused;
   r.error = written.error;
-  if (!written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
+  if (written.gone) r.result = Result::Gone;
+  if (!written.gone && !written.unanswered.empty()) r.error = "no acknowledgement for " + Joined(Keys(written.unanswered));
   if (!r.error.empty()) return Finished(r, show);
   if (!how.verify) {
     show("waiting for the module to restart");
@@ -175,6 +172,7 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   session.WaitForRestart();
   const ReadOutcome back = session.ReadAll("verify", step);
   r.error = back.error;
+  if (back.gone) r.result = Result::Gone;
   if (r.error.empty()) Compare(profile, back, r);
   return Finished(r, show);
 }
@@ -185,6 +183,7 @@ PortResult ReadOne(const std::string& port, const protocol::ModelInfo& model, in
   if (!session.Open(model, baud, r.error)) return Finished(r, show);
   const ReadOutcome read = session.ReadAll("read", [&show](const Step& s) { show(Text(s)); });
   r.error = read.error;
+  if (read.gone) r.result = Result::Gone;
   r.unanswered = Keys(read.unanswered);
   if (r.error.empty()) r.profile = ProfileOf(model, port, baud, read);
   return Finished(r, show);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/port_messages.h"
 #include "cli/stop.h"
 #include "ui/gbk.h"
 
@@ -92,6 +93,11 @@ Session::Session(std::string port) : port_(std::move(port)), stop_([this] { loop
   });
   form_->OnShowMessage = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
   form_->OnShowError = [this](const std::string& text) { said_.push_back(ui::Utf8FromGbk(text)); };
+  // The form has closed the port by then and ended the sequence: told by
+  // the form, not guessed from the time-outs that would have followed.
+  form_->OnPortGone = [this](const std::string& port, const platform::PortLoss& loss) {
+    gone_ = ui::Utf8FromGbk(app::PortGoneText(port, loss, false).english);
+  };
   loop_.Attach(*form_);
   form_->Guard([this] { form_->FormCreate(); });
 }
@@ -160,6 +166,10 @@ ReadOutcome Session::ReadAll(const char* phase, const OnStep& onStep) {
   // Nothing more is asked of a module we no longer wait for.
   if (!ended) f.StopSequence();
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!gone_.empty()) {
+    out.gone = true;
+    out.error = gone_;
+  }
   if (out.error.empty()) out.error = PortGone(outcome);
   if (!ended && out.error.empty()) out.error = "read-all did not come to its end";
   if (!out.error.empty()) return out;
@@ -217,6 +227,10 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
   if (!ended) f.StopSequence();
   f.SkipWriteEntry = nullptr;
   if (std::string said = Complaint(); !said.empty()) out.error = said;
+  if (!gone_.empty()) {
+    out.gone = true;
+    out.error = gone_;
+  }
   if (out.error.empty()) out.error = PortGone(outcome);
   if (!ended && out.error.empty()) out.error = "write-all did not come to its end";
 
@@ -231,6 +245,9 @@ WriteOutcome Session::WriteAll(const Profile& profile, const OnStep& onStep) {
         break;
       case protocol::StepResult::Refused:
         out.refused.emplace_back(field ? field->key : "restart");
+        break;
+      case protocol::StepResult::Answered:
+        if (field) out.acknowledged.push_back(field);
         break;
       default:
         break;

@@ -28,7 +28,8 @@ struct Step {
 using OnStep = std::function<void(const Step&)>;
 
 struct ReadOutcome {
-  std::string error;  // the sequence could not run at all
+  std::string error;  // the sequence could not run at all, or the port went away
+  bool gone = false;  // the port went away under it (`error` says how)
   std::vector<std::pair<const Field*, std::string>> values;  // answered, in Fields() order, GBK
   std::vector<const Field*> unanswered;
   // Answers longer than the form keeps of a value: the field and the
@@ -38,7 +39,9 @@ struct ReadOutcome {
 
 struct WriteOutcome {
   std::string error;
-  std::vector<const Field*> written;     // sent, in the order of the list
+  bool gone = false;  // the port went away under it: what came after it was never sent
+  std::vector<const Field*> written;     // to be sent, in the order of the list
+  std::vector<const Field*> acknowledged;  // taken by the module, in the order of the list
   std::vector<const Field*> unanswered;  // sent, but no acknowledgement came before the time-out
   std::vector<std::string> refused;      // answered with a refusal: field keys, "restart" for the reset
 };
@@ -93,6 +96,7 @@ class Session {
   ui::EventLoop loop_;  // before the form: it outlives it
   StopListener stop_;         // after the loop it wakes
   std::vector<std::string> said_;
+  std::string gone_;  // how the port went away, once it has
   std::unique_ptr<app::TForm1> form_;
 };
 

@@ -16,6 +16,7 @@
 #include "qtview/gui_thread.h"
 #include "qtview/main_window.h"
 #include "qtview/message_boxes.h"
+#include "qtview/port_watch.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
 
   // Before the form, which unhooks as it goes.
   tw::qt::DesktopHooks hooks;
-  tw::app::TForm1 form(tw::app::Environment{.postToGui = tw::qt::RunOnGuiThread, .hooks = &hooks});
+  tw::app::TForm1 form(tw::app::Environment{.postToGui = tw::qt::RunOnGuiThread, .watchPorts = tw::qt::WatchPorts, .hooks = &hooks});
   tw::qt::MainWindow window(form);
   tw::qt::InstallMessageBoxes(form, &window);
   form.Guard([&] { form.FormCreate(); });

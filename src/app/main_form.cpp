@@ -8,6 +8,7 @@
 
 #include "app/port_messages.h"
 #include "app/visible_text.h"
+#include "platform/device_identity.h"
 #include "platform/port_description.h"
 #include "platform/port_list.h"
 #include "protocol/catalogue.h"
@@ -23,6 +24,7 @@ constexpr int kClientHeight = 696;  // the status line under the buttons
 TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight), env_(std::move(env)) {
   if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
   if (!env_.describePort) env_.describePort = [](const std::string& path) { return platform::DescribePort(path); };
+  if (!env_.identifyPort) env_.identifyPort = [](const std::string& path) { return platform::IdentifyDevice(path); };
   // Design texts are written in UTF-8 for readability; the form holds GBK.
   auto designed = [](ui::Design d) {
     d.text = ui::GbkFromUtf8(d.text);
@@ -39,6 +41,7 @@ TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight)
   TimerRead = MakeTimer("TimerRead", 1000, false);
   TimerWrite = MakeTimer("TimerWrite", 1000, false);
   TimerHid = MakeTimer("TimerHid", 30, false);
+  TimerPort = MakeTimer("TimerPort", 1000, false);
   Bind();
 }
 
@@ -90,6 +93,7 @@ void TForm1::Bind() {
   for (std::size_t i = 0; i < design::kControlCount; ++i) {
     byId_[i]->OnUserEdit = [this, i] { notRead_[i] = false; };
   }
+  TimerPort->OnTimer = [this] { TimerPortTimer(); };
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -116,6 +120,13 @@ void TForm1::FormCreate() {
 
   ApplyLanguage();
 
+  if (env_.watchPorts) {
+    portWatch_ = env_.watchPorts([this, alive] {
+      auto a = alive.lock();
+      if (a && *a) PortsChanged();
+    });
+  }
+
   InstallHooks();
 
   // A stored value of the wrong type stops here, in the error box: the model
@@ -128,6 +139,8 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  portWatch_.reset();
+  StopAwaiting();
   if (!Link) {
     RemoveHooks();
     return;
@@ -172,20 +185,40 @@ int TForm1::StrToInt(const std::string& text) {
 
 int TForm1::SelectedBaudRate() const { return StrToInt(ComboBoxBaudrate->Text()); }
 
+void TForm1::ShowPortClosed() {
+  ButtonOpenPort->SetText(PortButtonCaption(false).In(ChosenLanguage()));
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           ButtonReadAllInfo, ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand, ButtonMultiSppSendData,
+           ButtonHidMouseLeft, ButtonHidMouseRight, ButtonHidKeyboardLayout, ButtonHidKeyboard, ButtonHidMouseTest,
+           ButtonHidKeyboardTest, MemoHidKeyboard, LabelHidMouseX, LabelHidMouseY, EditHidMouseX, EditHidMouseY,
+           ButtonHidSendMouse, CheckBoxCommandHex, ButtonSendSppData}) {
+    c->SetEnabled(false);
+  }
+  TimerHid->SetEnabled(false);
+  MouseTestMode = false;
+  KeyboardTestMode = false;
+}
+
+void TForm1::ShowPortOpen() {
+  ButtonOpenPort->SetText(PortButtonCaption(true).In(ChosenLanguage()));
+  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
+                                                            ButtonMultiSppSendData, CheckBoxCommandHex}) {
+    c->SetEnabled(true);
+  }
+  ApplyOpenLayout();
+}
+
+void TForm1::NoteOpened(const std::string& port) {
+  // Asked now: once the device is gone there is nothing left to ask.
+  opened_ = {port, env_.identifyPort(port)};
+}
+
 void TForm1::ButtonOpenPortClick() {
+  // The person's choice ends any wait for a port that went away.
+  StopAwaiting();
   if (PortOpen()) {
     Link->ClosePort();
-    ButtonOpenPort->SetText(PortButtonCaption(false).In(ChosenLanguage()));
-    for (ui::Control* c : std::initializer_list<ui::Control*>{
-             ButtonReadAllInfo, ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand, ButtonMultiSppSendData,
-             ButtonHidMouseLeft, ButtonHidMouseRight, ButtonHidKeyboardLayout, ButtonHidKeyboard, ButtonHidMouseTest,
-             ButtonHidKeyboardTest, MemoHidKeyboard, LabelHidMouseX, LabelHidMouseY, EditHidMouseX, EditHidMouseY,
-             ButtonHidSendMouse, CheckBoxCommandHex, ButtonSendSppData}) {
-      c->SetEnabled(false);
-    }
-    TimerHid->SetEnabled(false);
-    MouseTestMode = false;
-    KeyboardTestMode = false;
+    ShowPortClosed();
     return;
   }
 
@@ -199,13 +232,8 @@ void TForm1::ButtonOpenPortClick() {
     if (!why.empty()) ShowMessage(why);
     return;
   }
-
-  ButtonOpenPort->SetText(PortButtonCaption(true).In(ChosenLanguage()));
-  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
-                                                            ButtonMultiSppSendData, CheckBoxCommandHex}) {
-    c->SetEnabled(true);
-  }
-  ApplyOpenLayout();
+  NoteOpened(port);
+  ShowPortOpen();
 }
 
 void TForm1::ComboBoxBaudrateChange() {
@@ -220,11 +248,90 @@ bool TForm1::RefreshPort() {
   if (!PortOpen()) return true;
   Link->ClosePort();
   int baud = SelectedBaudRate();
-  if (!Link->OpenPort(ComboBoxUartPort->Text(), baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
+  const std::string port = ComboBoxUartPort->Text();
+  if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
+    // Closed is closed: the buttons say so too, and the next click on the
+    // port button opens rather than "closes" a port that is not open.
+    ShowPortClosed();
     ShowMessage(PortErrorText().In(ChosenLanguage()));
     return false;
   }
+  NoteOpened(port);
   return true;
+}
+
+void TForm1::LinkPortGone(const platform::PortLoss& loss) {
+  // A loss about a port closed since (by the person, or a refresh) says
+  // nothing about the port open now.
+  if (!PortOpen()) return;
+  Link->ClosePort();
+  const bool awaiting = !opened_.identity.device.empty();
+  const CaptionRow why = PortGoneText(opened_.path, loss, awaiting);
+  // The sequence's own result first (how far it got), then the port's.
+  EndSequencesPortGone(PortLossReason(loss));
+  ShowPortClosed();
+  Conclude(why.english, why.chinese);
+  if (OnPortGone) OnPortGone(opened_.path, loss);
+  if (!awaiting) return;
+  awaited_ = opened_;
+  otherDeviceSaid_ = false;
+  TimerPort->SetEnabled(true);
+}
+
+void TForm1::PortsChanged() {
+  // The list follows, keeping what is picked when it is still there: unlike
+  // a drop-down, nobody asked for the list, so nothing picked may change.
+  const std::string picked = ComboBoxUartPort->Text();
+  GetCommPortList(*ComboBoxUartPort);
+  ComboBoxUartPort->SetText(picked);
+  LookForAwaitedPort();
+}
+
+void TForm1::TimerPortTimer() { LookForAwaitedPort(); }
+
+void TForm1::StopAwaiting() {
+  awaited_ = {};
+  otherDeviceSaid_ = false;
+  if (TimerPort) TimerPort->SetEnabled(false);
+}
+
+void TForm1::LookForAwaitedPort() {
+  if (awaited_.path.empty()) return;
+  if (PortOpen()) return StopAwaiting();  // opened by hand meanwhile
+  // Under its old name first; a USB adapter may come back under another
+  // (ttyUSB1 while ttyUSB0 was still held), which its identity finds.
+  std::vector<std::string> candidates{awaited_.path};
+  for (const std::string& p : env_.listPorts())
+    if (p != awaited_.path) candidates.push_back(p);
+  for (const std::string& port : candidates) {
+    const platform::DeviceIdentity identity = env_.identifyPort(port);
+    if (identity.device.empty()) continue;
+    if (!platform::CameBack(awaited_.identity, identity)) {
+      if (port == awaited_.path && !otherDeviceSaid_) {
+        otherDeviceSaid_ = true;
+        const CaptionRow said = PortNotSameDeviceText(port);
+        Conclude(said.english, said.chinese);
+      }
+      continue;
+    }
+    // Only a port the list holds can be picked, and every later command
+    // reopens the picked one.
+    ComboBoxUartPort->SetText(port);
+    if (ComboBoxUartPort->Text() != port) {
+      GetCommPortList(*ComboBoxUartPort);
+      ComboBoxUartPort->SetText(port);
+      if (ComboBoxUartPort->Text() != port) return;
+    }
+    // A failure is no news: a device node that just appeared may not have
+    // its group yet. The next change or tick tries again.
+    if (!Link->OpenPort(port, SelectedBaudRate(), protocol::DialectOf(ComboBoxModelNo->Text()))) return;
+    StopAwaiting();
+    NoteOpened(port);
+    ShowPortOpen();
+    const CaptionRow said = PortBackText(port);
+    Conclude(said.english, said.chinese);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------- link
@@ -236,7 +343,7 @@ bool TForm1::SendText(const char* text) {
   if (!QueueBytes(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<int>(t.size()))) {
     // An open port refuses a text only when it would pass the pending limit;
     // that must not go unnoticed. A closed port refuses silently.
-    if (PortOpen()) ShowMessage(CommandTooLongText().In(ChosenLanguage()));
+    if (PortOpen() && !Link->PortGone()) ShowMessage(CommandTooLongText().In(ChosenLanguage()));
     return false;
   }
   LogText(text, ui::clRed);
@@ -250,9 +357,11 @@ void TForm1::DeliverLink() {
   Link->Deliver([this](const link::Delivery& d) {
     if (d.kind == link::Delivery::Kind::Block) {
       LogText(VisibleText(d.bytes.data(), static_cast<std::size_t>(d.length)), ui::clBlue);
-    } else {
+    } else if (d.kind == link::Delivery::Kind::Reply) {
       if (OnReply) OnReply(d.bytes.data(), d.length);
       ParseReply(d.bytes.data(), d.length);
+    } else {
+      LinkPortGone(d.loss);
     }
   });
 }

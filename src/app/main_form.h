@@ -14,6 +14,7 @@
 #include "design/control_id.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
+#include "platform/device_identity.h"
 #include "protocol/sequence_outcome.h"
 #include "ui/controls.h"
 #include "ui/input_hooks.h"
@@ -30,6 +31,14 @@ struct Environment {
   // What a listed port is, in one line of UTF-8 ("simulated VX-60"); the
   // platform's description by default.
   std::function<std::string(const std::string& path)> describePort;
+  // What tells the device behind a port from another one under the same
+  // name (platform::IdentifyDevice by default); empty when nothing does.
+  std::function<platform::DeviceIdentity(const std::string& path)> identifyPort;
+  // Starts a watch on ports coming and going: `changed` runs on the GUI
+  // thread each time, for as long as the handle returned is kept. None:
+  // the list changes only when it drops down, and a port that went away is
+  // looked for once a second.
+  std::function<std::shared_ptr<void>(std::function<void()> changed)> watchPorts;
   // The settings file; the per-user default when empty.
   std::string settingsPath;
   // The desktop-wide input hooks; none installs nothing (the form's hook
@@ -60,6 +69,9 @@ class TForm1 : public ui::Form {
   ui::Timer* TimerRead = nullptr;
   ui::Timer* TimerWrite = nullptr;
   ui::Timer* TimerHid = nullptr;
+  // While a port that went away is awaited: looks for its device once a
+  // second, in case no watch said it came back.
+  ui::Timer* TimerPort = nullptr;
 
   // ---- state ----
   std::unique_ptr<link::TCommThread> Link;
@@ -90,6 +102,15 @@ class TForm1 : public ui::Form {
   void ComboBoxBaudrateChange();
   bool RefreshPort();
   bool PortOpen() const { return Link && Link->PortOpen(); }
+  // The worker found the open port's device gone: the port is closed, the
+  // window shows it closed and says why, and the same device is awaited.
+  void LinkPortGone(const platform::PortLoss& loss);
+  // Ports came or went: the list follows, keeping the selection, and a
+  // device awaited is looked for.
+  void PortsChanged();
+  void TimerPortTimer();
+  // The port that went away, while its device is awaited (empty otherwise).
+  const std::string& AwaitedPort() const { return awaited_.path; }
 
   // ---- link ----
   bool QueueBytes(const std::uint8_t* data, int length);
@@ -100,6 +121,9 @@ class TForm1 : public ui::Form {
   // Takes what the worker has handed over: blocks go to the log in blue,
   // every byte of them (see VisibleText), replies to the parser.
   void DeliverLink();
+  // Hears each loss of the open port, after the window has shown it (the
+  // command-line program reports it as its result).
+  std::function<void(const std::string& port, const platform::PortLoss& loss)> OnPortGone;
   // Sees each reply just before it is parsed (diagnostics and tests).
   std::function<void(const std::uint8_t* reply, int length)> OnReply;
 
@@ -130,7 +154,8 @@ class TForm1 : public ui::Form {
   const protocol::SequenceOutcome& Outcome() const { return outcome_; }
   // Ends a running sequence at once, with nothing more sent: by the user
   // (the sequence's own button, which reads "Stop" while it runs), or
-  // because the port went away (`why` says how). The port is left as it is.
+  // because the port went away (`why` says how, as the status says it).
+  // The port is left as it is.
   void StopSequence();
   void EndSequencesPortGone(const std::string& why);
   // Answers to `command` (its queries) may change the form: each awaited
@@ -230,6 +255,15 @@ class TForm1 : public ui::Form {
   // Whether read-all has anything to ask: not for a model without a read
   // list; with no model chosen, as designed, it is offered.
   bool ReadAllOffered() const;
+  // The port button and the buttons that need an open port, as the port is.
+  void ShowPortOpen();
+  void ShowPortClosed();
+  // An open port's name and what identifies its device, for when it goes.
+  void NoteOpened(const std::string& port);
+  // Opens the awaited port again if its device is back; says once if
+  // another device answers to its name.
+  void LookForAwaitedPort();
+  void StopAwaiting();
   // Opening the port sets the read-all button, the HID tools and the SPP
   // data button once more, by the model's "if open" layout cells.
   void ApplyOpenLayout();
@@ -247,6 +281,14 @@ class TForm1 : public ui::Form {
   void SendMouseMove(std::int32_t x, std::int32_t y);
 
   Environment env_;
+  struct KnownPort {
+    std::string path;
+    platform::DeviceIdentity identity;  // no device: nothing tells it from another
+  };
+  KnownPort opened_;   // the port open now, or last opened
+  KnownPort awaited_;  // the port that went away, while awaited
+  bool otherDeviceSaid_ = false;  // about the awaited port's name
+  std::shared_ptr<void> portWatch_;
   std::array<ui::Control*, design::kControlCount> byId_{};
   protocol::SequenceOutcome outcome_;
   std::array<bool, design::kControlCount> notRead_{};

@@ -92,7 +92,51 @@ const Text& TextFor(const platform::OpenFailure& f) {
   return kOther;
 }
 
+// How the loss was seen, for the sentence "{port} went away: {how}."
+Text HowLost(const platform::PortLoss& loss) {
+  using Sign = platform::PortLoss::Sign;
+  switch (loss.sign) {
+    case Sign::kEndOfFile:
+      return {"the device ended the line", "设备结束了连接"};
+    case Sign::kReadFailed:
+      return {"reading from it failed", "读取失败"};
+    case Sign::kWriteFailed:
+      return {"writing to it failed", "写入失败"};
+    case Sign::kNone:
+    case Sign::kHungUp:
+      break;
+  }
+  return {"the device hung up (unplugged or switched off)", "设备已挂断（被拔出或断电）"};
+}
+
 }  // namespace
+
+std::string PortLossReason(const platform::PortLoss& loss) {
+  const char* error = loss.error ? ::strerrordesc_np(loss.error) : nullptr;
+  return HowLost(loss).english + (error ? std::string(" (") + error + ")" : std::string());
+}
+
+CaptionRow PortGoneText(const std::string& port, const platform::PortLoss& loss, bool waiting) {
+  const Text how = HowLost(loss);
+  const char* error = loss.error ? ::strerrordesc_np(loss.error) : nullptr;
+  const std::string detail = error ? std::string(" (") + error + ")" : std::string();
+  const Text then = waiting ? Text{" The port is closed; it opens again when the same device is back.",
+                                   "端口已关闭；同一设备回来后将自动重新打开。"}
+                            : Text{" The port is closed.", "端口已关闭。"};
+  // The port's name is the form's own text, GBK already.
+  return {std::nullopt, port + " went away: " + how.english + detail + "." + then.english,
+          port + ui::GbkFromUtf8(std::string(" 已断开：") + how.chinese + detail + "。" + then.chinese), true};
+}
+
+CaptionRow PortBackText(const std::string& port) {
+  return {std::nullopt, port + " is back: the port is open again.",
+          port + ui::GbkFromUtf8(" 已恢复：端口已重新打开。"), true};
+}
+
+CaptionRow PortNotSameDeviceText(const std::string& port) {
+  return {std::nullopt, port + " is there again, but it is another device: not opened.",
+          port + ui::GbkFromUtf8(" 又出现了，但已是另一个设备：未打开。"), true};
+}
 
 std::string OpenFailureText(const std::string& port, const platform::OpenFailure& f, Language language) {
   if (f.cause == Cause::kNone) return {};

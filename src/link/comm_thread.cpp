@@ -43,10 +43,6 @@ constexpr int kQuietChars = 4;
 constexpr int kQuietHoldMs = 60;
 // The rate assumed when the port cannot tell (a FIFO): the slowest offered.
 constexpr int kSlowestRate = 2400;
-// A port that hung up (unplugged, the other end of a pseudo-terminal
-// closed) never becomes readable again, but poll() reports the hang-up at
-// once every time; it is looked at again only this often.
-constexpr int kHungUpRecheckMs = 1000;
 
 }  // namespace
 
@@ -73,6 +69,7 @@ bool TCommThread::OpenPort(const std::string& name, int baud, Dialect dialect) {
   // protocol exists to prevent; the caller closes first.
   if (port_->IsOpen()) return false;
   if (!port_->Open(name)) return false;
+  gone_.store(false);
   // A line at a rate other than the one chosen is no open line: every byte
   // either way would be garbage.
   if (port_->IsTerminal() && !port_->Configure(baud)) {
@@ -86,7 +83,8 @@ bool TCommThread::OpenPort(const std::string& name, int baud, Dialect dialect) {
 }
 
 bool TCommThread::SetBaudRate(int baud) {
-  if (!port_->IsOpen()) return false;
+  // Woken on a dead device, the worker would only find it gone again.
+  if (!port_->IsOpen() || gone_.load()) return false;
   const bool taken = !port_->IsTerminal() || port_->Configure(baud);
   Wake();
   portOpen_ = true;
@@ -97,10 +95,15 @@ void TCommThread::ClosePort() {
   portOpen_ = false;
   Park();
   port_->Close();
+  gone_.store(false);
+  // Whoever closes knows the port is closed: a loss still queued would
+  // otherwise reach the GUI after a reopen and close the new port.
+  std::lock_guard<std::mutex> g(queueLock_);
+  std::erase_if(queue_, [](const Delivery& d) { return d.kind == Delivery::Kind::PortGone; });
 }
 
 bool TCommThread::QueueBytes(const std::uint8_t* data, int length) {
-  if (!port_->IsOpen()) return false;
+  if (!port_->IsOpen() || gone_.load()) return false;
   if (length < 0 || (length > 0 && data == nullptr)) return false;
   {
     std::lock_guard<std::mutex> g(txLock_);
@@ -224,6 +227,7 @@ void TCommThread::Execute() {
       // the port hung up. Nothing else to do with it here.
       [[maybe_unused]] const int written = port_->Write(txOut_.data(), int(txOut_.size()));
       lastWrite_ = Clock::now();
+      if (port_->Lost()) ReportGone();
       continue;  // while bytes keep being queued, every cycle writes
     }
 
@@ -233,18 +237,19 @@ void TCommThread::Execute() {
       case Woke::Timeout:
         continue;
       case Woke::HungUp:
-        Pause(kHungUpRecheckMs, true);
+        ReportGone();
         continue;
       case Woke::Readable:
         break;
     }
     if (dialect_.load() == Dialect::Bare) {
       ReceiveBareAnswer();
-      continue;
+    } else {
+      const int read = PollReceive();
+      const bool steady = framer_.Count() == 0 && read < kBusyBlockBytes && !Answering();
+      if (!port_->Lost()) Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
     }
-    const int read = PollReceive();
-    const bool steady = framer_.Count() == 0 && read < kBusyBlockBytes && !Answering();
-    Pause(steady ? kSteadyReadPauseMs : kReadPauseMs, true);
+    if (port_->Lost()) ReportGone();
   }
   if (untoldBatch_) HandOver();
   {
@@ -269,8 +274,8 @@ void TCommThread::ReceiveBareAnswer() {
     if (r > 0) {
       taken += r;
       lastByte = Clock::now();
-    } else if (portReady) {
-      break;  // readable yet nothing there: hung up
+    } else if (portReady || port_->Lost()) {
+      break;  // readable yet nothing there, or gone
     }
     // A line that never rests (data, not an answer) is closed before the
     // next read could overflow what is collected.
@@ -285,7 +290,33 @@ void TCommThread::ReceiveBareAnswer() {
   }
   EndBareAnswer();
   // A port that says it is readable and gives nothing must not spin us.
-  if (taken == 0) Pause(kBareSettleMs, true);
+  if (taken == 0 && !port_->Lost()) Pause(kBareSettleMs, true);
+}
+
+void TCommThread::ReportGone() {
+  // The answer under way is all there will be of it; half a CRLF line from
+  // a device that is gone must not stand in front of the next one's first.
+  if (dialect_.load() == Dialect::Bare) EndBareAnswer();
+  framer_.Drop(framer_.Count());
+  {
+    // Written to no device: the next port opened may be another one.
+    std::lock_guard<std::mutex> g(txLock_);
+    tx_.clear();
+  }
+  gone_.store(true);
+  Delivery d;
+  d.kind = Delivery::Kind::PortGone;
+  d.bytes.assign(ReplyFramer::kReplyLineSize, 0);
+  d.loss = port_->Lost();
+  if (!d.loss) d.loss.sign = platform::PortLoss::Sign::kHungUp;  // a Port that said so in Wait alone
+  Post(std::move(d));
+  // At once, not held back like steady traffic: the window must stop
+  // treating the port as open.
+  if (untoldBatch_) HandOver();
+  std::lock_guard<std::mutex> g(stateLock_);
+  // Parked as ClosePort would park it; a park or stop already asked for
+  // stands as it is.
+  requested_ = State::Parked;
 }
 
 std::chrono::steady_clock::duration TCommThread::QuietTime() {

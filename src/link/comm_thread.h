@@ -58,15 +58,21 @@ class TCommThread {
   // refuses the rate or holds another; the port stays open and running
   // then, at whatever rate the driver holds.
   [[nodiscard]] bool SetBaudRate(int baud);
+  // Also after the device went away: that frees the handle, and only then
+  // can the port be opened again. A loss not yet taken off the queue goes
+  // with the port it was about.
   void ClosePort();
   bool PortOpen() const { return portOpen_; }
+  // The worker found the device gone and parked itself; it stays so until
+  // ClosePort. Queueing is refused meanwhile.
+  bool PortGone() const { return gone_.load(); }
   void SetDialect(Dialect d) { dialect_.store(d); }
   Dialect GetDialect() const { return dialect_.load(); }
 
   // Appends whole or not at all, so a command never reaches the module torn:
   // past kTransmitSize - 1 pending bytes the buffer grows, up to
-  // kTransmitGrowLimit - 1. False, nothing queued, when no port is open or the
-  // append would pass that.
+  // kTransmitGrowLimit - 1. False, nothing queued, when no port is open, the
+  // device is gone, or the append would pass that.
   bool QueueBytes(const std::uint8_t* data, int length);
   // Takes every queued delivery off in order and hands it to `sink`.
   void Deliver(const std::function<void(const Delivery&)>& sink);
@@ -93,6 +99,10 @@ class TCommThread {
   // the sink again after each reply.
   void TakeReplies();
   void EndBareAnswer();
+  // Worker: hands over what came before, then the loss, and parks: a dead
+  // descriptor reports its hang-up at once every time it is asked, so any
+  // loop left running on it spins.
+  void ReportGone();
   void Park();   // GUI thread: request park and wait for the acknowledgement
   void Wake();
   void Post(Delivery&& d);
@@ -131,6 +141,9 @@ class TCommThread {
   bool stop_ = false;
 
   std::atomic<Dialect> dialect_{Dialect::Crlf};
+  // Set by the worker as it reports the loss, cleared by OpenPort while it
+  // is parked.
+  std::atomic<bool> gone_{false};
 
   std::mutex queueLock_;
   std::deque<Delivery> queue_;

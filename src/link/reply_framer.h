@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/port.h"
+
 namespace tw::link {
 
 // How the module ends its answers: CR LF lines, or nothing at all.
@@ -20,7 +22,9 @@ bool StartsWith(const std::uint8_t* data, const char* prefix);
 
 // One item handed from the worker to the GUI thread.
 struct Delivery {
-  enum class Kind : std::uint8_t { Block, Reply };
+  // PortGone: the device went away (`loss` says how); it comes after every
+  // block and reply read before, and is the worker's last word on that port.
+  enum class Kind : std::uint8_t { Block, Reply, PortGone };
   Kind kind;
   // Block: the bytes read in one poll (the log shows every one of them).
   // Reply: the reply's bytes. In both, `bytes` holds the `length`
@@ -28,6 +32,7 @@ struct Delivery {
   // never fewer than one, so prefix tests may read past the end.
   std::vector<std::uint8_t> bytes;
   int length = 0;
+  platform::PortLoss loss;  // PortGone only
 };
 
 // `length` bytes as an item, with the padding Delivery promises.

@@ -11,6 +11,22 @@
 
 namespace tw::platform {
 
+// How a port was found gone, by the first call that found it so. A device
+// that went away never comes back on the same descriptor: every later call
+// fails the same way, and only closing and opening again can help.
+struct PortLoss {
+  enum class Sign : std::uint8_t {
+    kNone,
+    kHungUp,       // poll() reported POLLHUP or POLLERR
+    kEndOfFile,    // a read returned 0
+    kReadFailed,   // a read, or asking what waits, failed (EIO)
+    kWriteFailed,  // a write failed with EIO, ENXIO or ENODEV
+  };
+  Sign sign = Sign::kNone;
+  int error = 0;  // errno of the failed call; 0 for a hang-up or an end of file
+  explicit operator bool() const { return sign != Sign::kNone; }
+};
+
 class Port {
  public:
   // What ended a Wait.
@@ -45,12 +61,16 @@ class Port {
   // All n bytes, or fewer when the device is gone or stalls; the count
   // written.
   [[nodiscard]] virtual int Write(const void* buf, int n) = 0;
+  // Set by the first Read, Write, BytesWaiting or Wait that found the
+  // device gone; cleared by Open and Close.
+  [[nodiscard]] virtual PortLoss Lost() const = 0;
   // The rate the driver holds, or -1 when it cannot tell.
   [[nodiscard]] virtual int Rate() const = 0;
 
   // Sleeps until bytes wait (when `watchPort` and the port is open), a
   // Kick comes, or `ms` pass (-1: no limit); takes the kick. A port that
-  // hung up reports it at once, every time.
+  // hung up reports it at once, every time, even with bytes said to wait:
+  // those were lost with the device.
   [[nodiscard]] virtual Woke Wait(bool watchPort, int ms) = 0;
   // Any thread: ends the Wait under way, or the next one. Kicks not yet
   // taken count as one.

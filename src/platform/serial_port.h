@@ -65,17 +65,22 @@ class SerialPort final : public Port {
   [[nodiscard]] bool IsOpen() const override { return fd_ >= 0; }
   [[nodiscard]] bool IsTerminal() const override { return terminal_; }
   // Bytes waiting to be read; -1 when the device cannot be queried
-  // (unplugged: the other end of a pseudo-terminal closed).
+  // (unplugged: the other end of a pseudo-terminal closed), which Lost()
+  // then records.
   [[nodiscard]] int BytesWaiting() override;
   void DiscardInput() override;
   // Reads up to n bytes that are already waiting; never blocks.
-  // Returns the count read, 0 on failure or end of file.
+  // Returns the count read, 0 on failure or end of file; an end of file and
+  // any failure but "nothing waits" mean the device is gone (Lost()).
   [[nodiscard]] int Read(void* buf, int n) override;
   // Writes all n bytes (retrying short writes, waiting while the device is
   // busy); gives up when the device is gone or accepts nothing for the stall
-  // limit. Returns the count written.
+  // limit. Returns the count written. EIO, ENXIO, ENODEV and a hang-up seen
+  // while waiting for room mean the device is gone (Lost()); a stall does
+  // not: the device may only be slow.
   [[nodiscard]] int Write(const void* buf, int n) override;
   void Close() override;
+  [[nodiscard]] PortLoss Lost() const override { return lost_; }
   [[nodiscard]] int Fd() const { return fd_; }
   // The rate the driver holds, or -1 (no port, or no terminal: a FIFO).
   [[nodiscard]] int Rate() const override;
@@ -97,6 +102,10 @@ class SerialPort final : public Port {
   int stallMs_ = kDefaultWriteStallMs;
   UucpLock lock_;
   OpenFailure failure_;
+  PortLoss lost_;
+  void Lose(PortLoss::Sign sign, int error) {
+    if (!lost_) lost_ = {sign, error};
+  }
 };
 
 // Sets an arbitrary rate through termios2; in a file of its own because

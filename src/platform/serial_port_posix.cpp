@@ -83,6 +83,7 @@ bool SerialPort::Open(const std::string& path) {
   }
   terminal_ = terminal;
   fd_ = fd;
+  lost_ = {};
   return true;
 }
 
@@ -141,7 +142,11 @@ bool SerialPort::Configure(int baud) {
 int SerialPort::BytesWaiting() {
   if (fd_ < 0) return -1;
   int n = 0;
-  if (::ioctl(fd_, FIONREAD, &n) != 0) return -1;
+  if (::ioctl(fd_, FIONREAD, &n) != 0) {
+    // A FIFO answers FIONREAD too; only a device that went away refuses.
+    Lose(PortLoss::Sign::kReadFailed, errno);
+    return -1;
+  }
   return n;
 }
 
@@ -172,7 +177,11 @@ int SerialPort::Read(void* buf, int n) {
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    // EAGAIN: nothing more waiting. 0 or EIO: the device went away.
+    // EAGAIN: nothing more waiting. 0 or EIO: the device went away. (A
+    // terminal in raw mode with VMIN 0 and O_NONBLOCK answers EAGAIN, never
+    // 0, while it is there; a FIFO we hold for writing too never ends.)
+    if (r == 0) Lose(PortLoss::Sign::kEndOfFile, 0);
+    if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Lose(PortLoss::Sign::kReadFailed, errno);
     break;
   }
   return got;
@@ -201,10 +210,16 @@ int SerialPort::Write(const void* buf, int n) {
       const int pr = ::poll(&pfd, 1, int(left));
       if (pr < 0 && errno == EINTR) continue;
       if (pr <= 0) break;
-      if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+      if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        Lose(PortLoss::Sign::kHungUp, 0);
+        break;
+      }
       continue;
     }
     // EIO and the like: the device is gone, the rest can never arrive.
+    // Anything else (EINVAL from a driver that refuses this write) leaves
+    // the device in place.
+    if (w < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) Lose(PortLoss::Sign::kWriteFailed, errno);
     break;
   }
   return done;
@@ -224,8 +239,14 @@ Port::Woke SerialPort::Wait(bool watchPort, int ms) {
     [[maybe_unused]] const ssize_t n = ::read(kickFd_, &taken, sizeof taken);
     return Woke::Kick;
   }
+  // A hung-up terminal reports POLLIN as well, and reading then gives an
+  // end of file: nothing that was waiting survives the hang-up.
+  if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    Lose(PortLoss::Sign::kHungUp, 0);
+    return Woke::HungUp;
+  }
   if (fds[1].revents & POLLIN) return Woke::Readable;
-  return fds[1].revents ? Woke::HungUp : Woke::Timeout;
+  return Woke::Timeout;
 }
 
 void SerialPort::Kick() {
@@ -250,6 +271,7 @@ void SerialPort::Close() {
   fd_ = -1;
   exclusive_ = false;
   terminal_ = false;
+  lost_ = {};
 }
 
 }  // namespace tw::platform

@@ -145,17 +145,18 @@ TEST(HidButtons, ANumberThatIsNotOneEndsInTheErrorBoxAndSendsNothing) {
   EXPECT_TRUE(Dumps(o.app).empty());
 }
 
-TEST(HidButtons, AfterAFailedRefreshThePortStaysClosedButDumpsStillReachTheLog) {
+TEST(HidButtons, AfterAFailedRefreshThePortAndItsHidButtonsAreClosed) {
   Open o;
   o.pty.Unplug();
   o.app.form.ButtonHidKeyboardLayout->UserClick();
   EXPECT_EQ(o.app.messages, (std::vector<std::string>{"Port Error"}));
   EXPECT_TRUE(Dumps(o.app).empty()) << "nothing of the failed action";
   EXPECT_FALSE(o.app.form.PortOpen());
-  // The buttons stay enabled: a further click refreshes nothing, queues
-  // nothing, and logs its frame.
+  // The buttons go with the port: a frame that could go nowhere is not
+  // logged as if it had been sent.
+  EXPECT_FALSE(o.app.form.ButtonHidMouseRight->Enabled());
   o.app.form.ButtonHidMouseRight->UserMouseDown();
-  EXPECT_EQ(Dumps(o.app), (std::vector<std::string>{"CC AA 0E 01 03 02 00 00 00 00 00 00 CC BB"}));
+  EXPECT_TRUE(Dumps(o.app).empty());
   EXPECT_EQ(o.app.messages.size(), 1u);
 }
 

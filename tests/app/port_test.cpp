@@ -362,7 +362,9 @@ TEST(RefreshPort, ClosedPortLetsTheCommandGoOnAndQueuesNothing) {
   EXPECT_EQ(app.form.RichEdit1->Length(), 0u);
 }
 
-TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
+// Closed is what the window shows once the reopening failed: "Close" on the
+// button over a closed port would have the next click open it.
+TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndShowsThePortClosed) {
   for (bool english : {true, false}) {
     AppFixture app;
     PtyPair pty{kModulePort};
@@ -376,8 +378,9 @@ TEST(RefreshPort, UnpluggedDeviceReportsPortErrorAndLeavesTheCaption) {
     EXPECT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(Utf8(app.messages.at(0)), english ? "Port Error" : "端口错误");
     EXPECT_FALSE(app.form.PortOpen());
-    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), english ? "Close" : "关闭端口");
-    EXPECT_TRUE(app.form.ButtonWriteAllInfo->Enabled());
+    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), english ? "Open" : "打开端口");
+    EXPECT_FALSE(app.form.ButtonWriteAllInfo->Enabled());
+    EXPECT_FALSE(app.form.ButtonSendCommand->Enabled());
   }
 }
 
@@ -451,3 +454,87 @@ TEST(Traffic, BareModelRepliesAreWholeBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A USB adapter pulled out and plugged in again: it may come back under
+// another name (ttyUSB1 while ttyUSB0 was still held), and only its serial
+// number says whether it is the same adapter.
+struct Replug {
+  const char* name;
+  const char* serialBack;  // the serial number of the adapter that is plugged in
+  bool reopened;
+};
+
+}  // namespace
+
+TEST(PortGone, TheWindowClosesAndReopensOnlyTheSameAdapter) {
+  for (const Replug c : {Replug{"the same adapter", "A1", true}, Replug{"another adapter", "B2", false}}) {
+    SCOPED_TRACE(c.name);
+    AppFixture app;
+    auto first = std::make_unique<PtyPair>(kModulePort);
+    const std::string before = first->path();
+    std::map<std::string, std::string> serials{{before, "A1"}};
+    app.identify = [&](const std::string& path) {
+      const auto it = serials.find(path);
+      if (it == serials.end()) return tw::platform::DeviceIdentity{};
+      return tw::platform::DeviceIdentity{"usb:0403:6001:serial:" + it->second, {}};
+    };
+    app.ports = {before};
+    app.form.FormCreate();
+    ASSERT_TRUE(app.portsChanged) << "the form started no watch";
+    app.form.ButtonOpenPort->UserClick();
+    ASSERT_TRUE(app.form.PortOpen());
+
+    first->Unplug();
+    serials.erase(before);
+    ASSERT_TRUE(app.PumpUntil([&] { return !app.form.PortOpen(); }, 5)) << "the loss was not taken";
+    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), "Open");
+    EXPECT_NE(Utf8(app.form.LabelStatus->Text()).find(before + " went away"), std::string::npos)
+        << Utf8(app.form.LabelStatus->Text());
+    EXPECT_FALSE(app.form.ButtonSendCommand->Enabled());
+    EXPECT_EQ(app.form.AwaitedPort(), before);
+    EXPECT_TRUE(app.form.TimerPort->Enabled()) << "nothing looks for the adapter";
+
+    PtyPair back(kModulePort);
+    serials[back.path()] = c.serialBack;
+    app.ports = {back.path()};
+    app.portsChanged();
+    EXPECT_EQ(app.form.ComboBoxUartPort->Items(), app.ports) << "the list did not follow";
+    EXPECT_EQ(app.form.PortOpen(), c.reopened);
+    if (c.reopened) {
+      EXPECT_EQ(app.form.ComboBoxUartPort->Text(), back.path());
+      EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), "Close");
+      EXPECT_NE(Utf8(app.form.LabelStatus->Text()).find(back.path() + " is back"), std::string::npos);
+      EXPECT_TRUE(app.form.ButtonSendCommand->Enabled());
+      EXPECT_FALSE(app.form.TimerPort->Enabled());
+    } else {
+      EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), "Open");
+      app.form.TimerPort->Tick();
+      EXPECT_FALSE(app.form.PortOpen()) << "another adapter opened a second later";
+    }
+    EXPECT_TRUE(app.messages.empty());
+  }
+}
+
+// The loss says which port went and why in either language, and the log
+// keeps it as its last line.
+TEST(PortGone, IsSaidInTheChosenLanguage) {
+  for (bool english : {true, false}) {
+    AppFixture app;
+    PtyPair pty{kModulePort};
+    app.ports = {pty.path()};
+    app.form.FormCreate();
+    app.form.RadioButtonLanguageChinese->SetChecked(!english);
+    app.form.ButtonOpenPort->UserClick();
+    ASSERT_TRUE(app.form.PortOpen());
+    pty.Unplug();
+    ASSERT_TRUE(app.PumpUntil([&] { return !app.form.PortOpen(); }, 5));
+    const std::string status = Utf8(app.form.LabelStatus->Text());
+    EXPECT_EQ(status, english ? pty.path() + " went away: the device hung up (unplugged or switched off). The port is "
+                                             "closed; it opens again when the same device is back."
+                              : pty.path() + " 已断开：设备已挂断（被拔出或断电）。端口已关闭；同一设备回来后将自动重新打开。");
+    EXPECT_TRUE(Utf8(app.form.RichEdit1->Text()).ends_with("-- " + status + "\r\n"));
+    EXPECT_EQ(Utf8(app.form.ButtonOpenPort->Text()), english ? "Open" : "打开端口");
+  }
+}

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "ui/gbk.h"
 #include "process_kit.h"
+#include "wait_for.h"
 
 namespace tw::test {
 namespace {
@@ -213,6 +214,39 @@ TEST(CliWrite, AFieldLeftOutIsNotSent) {
   rest.erase(0, std::string("AT+NAME=Kiosk\r\nAT+RESET\r\n").size());
   while (rest.starts_with("AT\r\n")) rest.erase(0, 4);
   EXPECT_EQ(rest, "");
+}
+
+// A module whose port goes away in the middle of a write is reported gone,
+// with how it went, not as a module that acknowledged nothing; the other
+// port of the same run is written to its end.
+TEST(CliWrite, APortEndedMidWriteIsReportedGoneAndTheOtherFinishes) {
+  TempDir dir;
+  // Slow enough that the kill lands well inside the write.
+  const Strings slow = {"--model", "VX-60", "--latency", "150", "--trace"};
+  Strings gone = slow, kept = slow;
+  gone.insert(gone.end(), {"--state", dir.Path() + "/gone.state"});
+  kept.insert(kept.end(), {"--state", dir.Path() + "/kept.state"});
+  Sim a(dir.Path(), "gone", gone), b(dir.Path(), "kept", kept);
+  ASSERT_TRUE(a.Started() && b.Started());
+  WriteFile(dir.Path() + "/p", "model=VX-60\nname=Halfway\npin=2468\nrole=hid_bridge\n");
+  Cli cli(dir.Path(), {"write", "--profile", dir.Path() + "/p", "--port", a.Port(), "--port", b.Port(), "--json"});
+  ASSERT_TRUE(WaitFor([&] { return a.Received().find("AT+NAME=Halfway") != std::string::npos; }, std::chrono::seconds(30)))
+      << a.Received();
+  a.Kill();
+  const Ran r = cli.Wait();
+  EXPECT_NE(r.status, 0);
+  std::string lineA, lineB;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(a.Port()) != std::string::npos) lineA = line;
+    if (line.find(b.Port()) != std::string::npos) lineB = line;
+  }
+  EXPECT_NE(lineA.find("\"result\":\"gone\""), std::string::npos) << r.out;
+  EXPECT_NE(lineA.find("went away: the device hung up"), std::string::npos) << lineA;
+  EXPECT_EQ(lineA.find("acknowledgement"), std::string::npos) << lineA;
+  EXPECT_NE(lineB.find("\"result\":\"ok\""), std::string::npos) << r.out << r.err;
+  b.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/kept.state", "name"), "Halfway");
 }
 
 // ---- verify ---------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "qtview/gui_thread.h"
 #include "qtview/log_view.h"
 #include "qtview/message_boxes.h"
+#include "qtview/port_watch.h"
 #include "platform/port_list.h"
 
 namespace tw::e2e {
@@ -122,6 +123,11 @@ void SimModule::Kill() {
 
 void SimModule::Restart() {
   Kill();
+  // Its own link, left by the kill: by now it may lead through a reused
+  // number to another test's terminal, which the simulator would not take
+  // over.
+  std::error_code ec;
+  std::filesystem::remove(port_, ec);
   std::vector<std::string> args = args_;
   if (std::find(args.begin(), args.end(), "--link") == args.end()) {
     args.push_back("--link");
@@ -370,7 +376,10 @@ long ResidentBytes() {
 }
 
 Window::Window(const std::string& settingsPath, ui::InputHooks* hooks)
-    : form(app::Environment{.postToGui = qt::RunOnGuiThread, .settingsPath = settingsPath, .hooks = hooks}) {
+    : form(app::Environment{.postToGui = qt::RunOnGuiThread,
+                            .watchPorts = qt::WatchPorts,
+                            .settingsPath = settingsPath,
+                            .hooks = hooks}) {
   window = std::make_unique<qt::MainWindow>(form);
   form.OnShowMessage = [this](const std::string& m) { messages.push_back(m); };
   form.OnShowError = [this](const std::string& m) { errors.push_back(m); };

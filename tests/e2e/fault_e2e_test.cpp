@@ -1,14 +1,16 @@
-// Faults a user meets with real modules: the module vanishing in the middle of
-// a read-all or write-all, the same port coming back, and a burst of noise on
-// the line. Each scenario also measures how long the window stopped
+// Faults a user meets with real modules: the module vanishing while idle or in
+// the middle of a read-all or write-all, the same device coming back (and
+// another one under its name), and a burst of noise on the line. Each scenario also measures how long the window stopped
 // answering: the GUI thread must never be held for long by a dead port.
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -49,7 +51,7 @@ bool Crlf(const std::string& model) { return Model(model).dialect == tw::link::D
 
 // ------------------------------------------------------------ the module vanishes
 
-enum class Sequence { ReadAll, WriteAll };
+enum class Sequence { None, ReadAll, WriteAll };
 enum class Vanish { KillSimulator, CloseDeviceEnd };
 
 struct VanishCase {
@@ -63,7 +65,7 @@ struct VanishCase {
   std::vector<std::pair<const char*, QString>> typed;
   // Played by hand (CloseDeviceEnd only): the answer to each command, in order.
   std::vector<std::string> answers;
-  // The module vanishes once the sequence has sent this step.
+  // The module vanishes once the sequence has sent this step (none: idle).
   std::uint32_t atStep;
   // What must survive: the form's edits (edit -> text) ...
   std::vector<std::pair<const char*, QString>> formKeeps;
@@ -76,6 +78,8 @@ void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<VanishCase> VanishCases() {
   return {
+      {"IdleSimulatorKilled", Sequence::None, Vanish::KillSimulator, "VX-15", "name=Idle15\n", {}, {}, 0, {}, {}},
+      {"IdleDeviceEndClosed", Sequence::None, Vanish::CloseDeviceEnd, "QM-32D", "", {}, {}, 0, {}, {}},
       {"ReadAllSimulatorKilled", Sequence::ReadAll, Vanish::KillSimulator, "QM-31D",
        "name=Vanish31D\npin=1357\n", {}, {}, 5,
        {{"EditDeviceName", "Vanish31D"}, {"EditPinCode", "1357"}}, {}},
@@ -93,8 +97,8 @@ std::vector<VanishCase> VanishCases() {
 
 std::uint32_t Step(const Window& w, Sequence s) { return s == Sequence::ReadAll ? w.form.ReadStep : w.form.WriteStep; }
 
-// The command the sequence queues last; every step ends by its time-out once
-// the module is gone, so finding it in the log means the list ran through.
+// The command the sequence queues last: found in the log after the module
+// went, it means the list ran on into a closed port.
 std::string LastCommand(const std::string& model, Sequence s) {
   const tw::protocol::ModelInfo& m = Model(model);
   if (s == Sequence::ReadAll) return m.readList.back();
@@ -131,7 +135,11 @@ std::string PlayByHand(Window& w, ScriptedModule& m, const VanishCase& c) {
 
 class ModuleVanishes : public ::testing::TestWithParam<VanishCase> {};
 
-TEST_P(ModuleVanishes, SequenceEndsByItsTimeOutsAndThePortComesBack) {
+// The port's state is the truth: once the module is gone the window shows
+// the port closed and says which went and why, within a second, whether a
+// sequence runs or not; a sequence ends there. When the same module is back
+// under the name, the window opens it again and says so.
+TEST_P(ModuleVanishes, WindowShowsThePortClosedAndReopensItWhenBack) {
   const VanishCase& c = GetParam();
   const ScratchDir scratch;
   std::unique_ptr<SimModule> sim;
@@ -141,7 +149,9 @@ TEST_P(ModuleVanishes, SequenceEndsByItsTimeOutsAndThePortComesBack) {
     // would be over before the kill lands.
     sim = std::make_unique<SimModule>(c.model, std::vector<std::string>{"--latency", "50"}, c.state);
   } else {
-    hand = std::make_unique<ScriptedModule>("by-hand");
+    // A name of its own: the test's parallel cases share the directory, and
+    // a window awaiting its module must find no other under the name.
+    hand = std::make_unique<ScriptedModule>(std::string("by-hand-") + c.name);
   }
   const std::string port = sim ? sim->Port() : hand->Port();
 
@@ -153,32 +163,50 @@ TEST_P(ModuleVanishes, SequenceEndsByItsTimeOutsAndThePortComesBack) {
   for (const auto& [edit, text] : c.typed) w.Type(edit, text);
 
   GuiBlockMeter meter;
-  w.Click(c.sequence == Sequence::ReadAll ? "ButtonReadAllInfo" : "ButtonWriteAllInfo");
-  ASSERT_NE(Step(w, c.sequence), kIdle);
   std::string received;
-  if (sim) {
-    ASSERT_TRUE(w.WaitFor([&] { return Step(w, c.sequence) >= c.atStep; }, 30));
-    meter.Exclude([&] { sim->Kill(); });
+  if (c.sequence != Sequence::None) {
+    w.Click(c.sequence == Sequence::ReadAll ? "ButtonReadAllInfo" : "ButtonWriteAllInfo");
+    ASSERT_NE(Step(w, c.sequence), kIdle);
+    if (sim) {
+      ASSERT_TRUE(w.WaitFor([&] { return Step(w, c.sequence) >= c.atStep; }, 30));
+    } else {
+      received = PlayByHand(w, *hand, c);
+    }
   } else {
-    received = PlayByHand(w, *hand, c);
-    meter.Exclude([&] { hand->Unplug(); });
+    w.Settle(200);
   }
-  const std::uint32_t vanishedAt = Step(w, c.sequence);
-  ASSERT_NE(vanishedAt, kIdle) << "the sequence ended before the module vanished";
+  QElapsedTimer sinceVanished;
+  meter.Exclude([&] {
+    if (sim) sim->Kill();
+    if (hand) hand->Unplug();
+  });
+  sinceVanished.start();
+  if (c.sequence != Sequence::None) {
+    ASSERT_NE(Step(w, c.sequence), kIdle) << "the sequence ended before the module vanished";
+  }
 
-  // Nothing answers any more: one time-out per step to the end of the list.
-  ASSERT_TRUE(w.WaitFor([&] { return Step(w, c.sequence) == kIdle; }, 60)) << "hangs at step " << Step(w, c.sequence);
-  EXPECT_TRUE(w.Widget("ButtonOpenPort")->isEnabled());
-  EXPECT_TRUE(w.Widget("ButtonSendCommand")->isEnabled());
-  EXPECT_NE(w.form.RichEdit1->Text().find(LastCommand(c.model, c.sequence)), std::string::npos)
-      << "the list did not run to its end";
-  EXPECT_TRUE(w.messages.empty());
-
-  // The next command that refreshes the port finds it gone.
-  w.Click("ButtonSendCommand");
-  EXPECT_EQ(w.messages, std::vector<std::string>{"Port Error"});
+  ASSERT_TRUE(w.WaitFor([&] { return w.Text("ButtonOpenPort") == "Open"; }, 5)) << "the window still shows the port open";
+  EXPECT_LT(sinceVanished.elapsed(), 1000) << "the window took that long to notice";
   EXPECT_FALSE(w.form.PortOpen());
-  EXPECT_EQ(w.Text("ButtonOpenPort"), "Close");
+  const QString status = w.Text("LabelStatus");
+  EXPECT_TRUE(status.contains(QString::fromStdString(port)) && status.contains("went away")) << status.toStdString();
+  EXPECT_TRUE(w.LogShown().endsWith("-- " + status + "\n")) << "the log does not end with the result";
+  EXPECT_EQ(w.form.ReadStep, kIdle) << "the read-all runs on into a closed port";
+  EXPECT_EQ(w.form.WriteStep, kIdle) << "the write-all runs on into a closed port";
+  EXPECT_TRUE(w.Widget("ButtonOpenPort")->isEnabled());
+  for (const char* needsPort : {"ButtonReadAllInfo", "ButtonWriteAllInfo", "ButtonSendCommand"})
+    EXPECT_FALSE(w.Widget(needsPort)->isEnabled()) << needsPort << " offered with the port closed";
+  // A while later still nothing was sent as if the port were open: the log
+  // gains at most the window's own lines (a name reused meanwhile by a test
+  // beside this one is said to be another device).
+  const std::string logNow = w.form.RichEdit1->Text();
+  w.Settle(1500);
+  std::istringstream later(w.form.RichEdit1->Text().substr(logNow.size()));
+  for (std::string line; std::getline(later, line);) EXPECT_TRUE(line.starts_with("-- ")) << "sent: " << line;
+  if (c.sequence != Sequence::None) {
+    EXPECT_EQ(logNow.find(LastCommand(c.model, c.sequence)), std::string::npos) << "the list ran on to its end";
+  }
+  EXPECT_TRUE(w.messages.empty()) << "a box for what the status line says";
   EXPECT_TRUE(w.errors.empty());
   Report(std::string("vanish_") + c.name, meter);
 
@@ -195,28 +223,62 @@ TEST_P(ModuleVanishes, SequenceEndsByItsTimeOutsAndThePortComesBack) {
     }
   }
 
-  // The module comes back on the same port; Open works without a new start.
+  // The module comes back under the same name: the window opens it again
+  // by itself and says so.
+  meter.Restart();
   if (sim) {
     sim->Restart();
   } else {
     sim = std::make_unique<SimModule>(c.model, std::vector<std::string>{"--link", port}, "name=Returned\n");
   }
   ASSERT_EQ(sim->Port(), port);
-  meter.Restart();
-  w.Click("ButtonOpenPort");
-  ASSERT_TRUE(w.form.PortOpen());
+  ASSERT_TRUE(w.WaitFor([&] { return w.form.PortOpen(); }, 10)) << "not reopened: " << w.Text("LabelStatus").toStdString();
   EXPECT_EQ(w.Text("ButtonOpenPort"), "Close");
+  EXPECT_EQ(w.Text("ComboBoxUartPort").toStdString(), port);
+  EXPECT_TRUE(w.Text("LabelStatus").contains("is back")) << w.Text("LabelStatus").toStdString();
+  EXPECT_TRUE(w.Widget("ButtonSendCommand")->isEnabled());
   w.Type("EditDeviceName", "");
   w.Click("ButtonReadAllInfo");
   ASSERT_TRUE(w.WaitFor([&] { return w.form.ReadStep == kIdle; }, 60));
   EXPECT_EQ(w.Text("EditDeviceName").toStdString(), sim->State().at("name"));
   EXPECT_FALSE(w.Text("EditDeviceName").isEmpty());
-  EXPECT_EQ(w.messages.size(), 1u);
+  EXPECT_TRUE(w.messages.empty());
   Report(std::string("return_") + c.name, meter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, ModuleVanishes, ::testing::ValuesIn(VanishCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A name that comes back on another device is not the module that went: the
+// window says so and leaves it closed, and still opens the module itself
+// when that is back under the name.
+TEST(Fault, AnotherDeviceUnderTheOldNameIsNotOpened) {
+  const ScratchDir scratch;
+  auto hand = std::make_unique<ScriptedModule>("by-hand-then-another");
+  const std::string port = hand->Port();
+  Window w(scratch.path + "/settings");
+  w.Pick("ComboBoxModelNo", "QM-31D");
+  w.Pick("ComboBoxUartPort", QString::fromStdString(port));
+  w.Click("ButtonOpenPort");
+  ASSERT_TRUE(w.form.PortOpen());
+  hand->Unplug();
+  ASSERT_TRUE(w.WaitFor([&] { return w.Text("ButtonOpenPort") == "Open"; }, 5));
+
+  // A character device, but no terminal at all: what a stale link pointing
+  // at whatever took the number looks like. The port code would open it.
+  std::filesystem::create_symlink("/dev/null", port);
+  ASSERT_TRUE(w.WaitFor([&] { return w.Text("LabelStatus").contains("another device"); }, 5))
+      << w.Text("LabelStatus").toStdString();
+  w.Settle(1500);  // past the once-a-second look
+  EXPECT_FALSE(w.form.PortOpen());
+  EXPECT_EQ(w.Text("ButtonOpenPort"), "Open");
+  EXPECT_TRUE(w.messages.empty());
+
+  std::filesystem::remove(port);
+  SimModule sim("QM-31D", {"--link", port}, "name=Itself\n");
+  ASSERT_TRUE(w.WaitFor([&] { return w.form.PortOpen(); }, 10)) << w.Text("LabelStatus").toStdString();
+  EXPECT_TRUE(w.Text("LabelStatus").contains("is back"));
+}
 
 // ------------------------------------------------------------ a burst of noise
 

@@ -54,6 +54,31 @@ class ScriptedLine {
     std::lock_guard<std::mutex> g(lock_);
     heldRate_ = rate;
   }
+  // The device goes away without a hang-up for poll() to report, and the
+  // next call of one kind finds it so, as `how` says: the port waits
+  // readable and a read gives an end of file (kEndOfFile), asking what waits
+  // fails with how.error (kReadFailed), or the next write fails with it
+  // (kWriteFailed; waits go on as before).
+  void LoseQuietly(platform::PortLoss how) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      quietLoss_ = how;
+    }
+    cv_.notify_all();
+  }
+  // Says, for every Wait on it, that it has data: the next reads find
+  // nothing, as a driver may wake poll() for bytes it then keeps.
+  void ReadableButEmpty() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      readableButEmpty_ = true;
+    }
+    cv_.notify_all();
+  }
+  int Waits() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return waits_;
+  }
   // The device goes away: reads and writes fail, and every wait on it says
   // so at once, as poll() reports a hang-up.
   void Unplug() {
@@ -102,6 +127,9 @@ class ScriptedLine {
   int reads_ = 0;
   int unplugAt_ = -1;
   bool unplugged_ = false;
+  platform::PortLoss quietLoss_;
+  bool readableButEmpty_ = false;
+  int waits_ = 0;
   bool kicked_ = false;
   int inWait_ = 0;  // the worker sits in Wait
 };
@@ -119,6 +147,7 @@ class ScriptedPort final : public platform::Port {
       return false;
     }
     open_ = true;
+    lost_ = {};
     return true;
   }
   bool Configure(int baud) override {
@@ -133,11 +162,19 @@ class ScriptedPort final : public platform::Port {
   const platform::OpenFailure& LastOpenFailure() const override { return failure_; }
   bool IsOpen() const override { return open_; }
   bool IsTerminal() const override { return open_; }
-  void Close() override { open_ = false; }
+  void Close() override {
+    open_ = false;
+    lost_ = {};
+  }
+  platform::PortLoss Lost() const override { return lost_; }
 
   int BytesWaiting() override {
     std::lock_guard<std::mutex> g(line_.lock_);
-    return line_.unplugged_ ? -1 : int(line_.waiting_.size());
+    using Sign = platform::PortLoss::Sign;
+    if (line_.unplugged_) return Lose({Sign::kReadFailed, EIO}), -1;
+    if (line_.quietLoss_.sign == Sign::kReadFailed) return Lose(line_.quietLoss_), -1;
+    if (line_.quietLoss_.sign == Sign::kEndOfFile) return 1;
+    return int(line_.waiting_.size());
   }
   void DiscardInput() override {
     {
@@ -151,7 +188,10 @@ class ScriptedPort final : public platform::Port {
     {
       std::lock_guard<std::mutex> g(line_.lock_);
       ++line_.reads_;
-      if (line_.unplugged_) return 0;
+      if (line_.unplugged_ || line_.quietLoss_.sign == platform::PortLoss::Sign::kEndOfFile) {
+        Lose({platform::PortLoss::Sign::kEndOfFile, 0});
+        return 0;
+      }
       got = std::min(n, int(line_.waiting_.size()));
       if (!line_.readLimits_.empty()) {
         got = std::min(got, line_.readLimits_.front());
@@ -168,7 +208,8 @@ class ScriptedPort final : public platform::Port {
     int taken = n;
     {
       std::lock_guard<std::mutex> g(line_.lock_);
-      if (line_.unplugged_) return 0;
+      if (line_.unplugged_) return Lose({platform::PortLoss::Sign::kWriteFailed, EIO}), 0;
+      if (line_.quietLoss_.sign == platform::PortLoss::Sign::kWriteFailed) return Lose(line_.quietLoss_), 0;
       if (line_.writeCut_ >= 0) taken = std::min(n, std::exchange(line_.writeCut_, -1));
       line_.written_.append(static_cast<const char*>(buf), std::size_t(taken));
     }
@@ -180,8 +221,14 @@ class ScriptedPort final : public platform::Port {
   Woke Wait(bool watchPort, int ms) override {
     std::unique_lock<std::mutex> lk(line_.lock_);
     const bool watch = watchPort && open_;
-    auto ready = [&] { return line_.kicked_ || (watch && (line_.unplugged_ || !line_.waiting_.empty())); };
+    using Sign = platform::PortLoss::Sign;
+    auto readable = [&] {
+      return !line_.waiting_.empty() || line_.readableButEmpty_ || line_.quietLoss_.sign == Sign::kEndOfFile ||
+             line_.quietLoss_.sign == Sign::kReadFailed;
+    };
+    auto ready = [&] { return line_.kicked_ || (watch && (line_.unplugged_ || readable())); };
     ++line_.inWait_;
+    ++line_.waits_;
     line_.cv_.notify_all();
     bool woke = true;
     if (ms < 0) {
@@ -192,7 +239,9 @@ class ScriptedPort final : public platform::Port {
     --line_.inWait_;
     if (!woke) return Woke::Timeout;
     if (std::exchange(line_.kicked_, false)) return Woke::Kick;
-    return line_.unplugged_ ? Woke::HungUp : Woke::Readable;
+    if (!line_.unplugged_) return Woke::Readable;
+    Lose({Sign::kHungUp, 0});
+    return Woke::HungUp;
   }
   void Kick() override {
     {
@@ -203,8 +252,13 @@ class ScriptedPort final : public platform::Port {
   }
 
  private:
+  void Lose(platform::PortLoss how) {
+    if (!lost_) lost_ = how;
+  }
+
   ScriptedLine& line_;
   platform::OpenFailure failure_;
+  platform::PortLoss lost_;  // the worker's alone while open
   bool open_ = false;  // the worker reads it while running; written only while it is parked
 };
 

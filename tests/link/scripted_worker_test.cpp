@@ -12,6 +12,7 @@
 #include "link/comm_thread.h"
 #include "pty_pair.h"
 #include "scripted_port.h"
+#include "thread_cpu.h"
 
 namespace tw::link {
 namespace {
@@ -33,12 +34,28 @@ bool Queue(TCommThread& link, const std::string& s) {
 
 struct Taken {
   std::vector<std::string> blocks, replies;
+  std::vector<platform::PortLoss> losses;
+  // Every item in the order handed over: "B:" block, "R:" reply, "GONE".
+  std::vector<std::string> order;
 };
 
 Taken Take(TCommThread& link) {
   Taken t;
   link.Deliver([&](const Delivery& d) {
-    (d.kind == Delivery::Kind::Block ? t.blocks : t.replies).push_back(Bytes(d));
+    switch (d.kind) {
+      case Delivery::Kind::Block:
+        t.blocks.push_back(Bytes(d));
+        t.order.push_back("B:" + Bytes(d));
+        break;
+      case Delivery::Kind::Reply:
+        t.replies.push_back(Bytes(d));
+        t.order.push_back("R:" + Bytes(d));
+        break;
+      case Delivery::Kind::PortGone:
+        t.losses.push_back(d.loss);
+        t.order.push_back("GONE");
+        break;
+    }
   });
   return t;
 }
@@ -159,6 +176,125 @@ TEST(ScriptedWorker, AnUnplugBetweenTwoReadsKeepsWhatCameAndSleeps) {
   const auto t0 = std::chrono::steady_clock::now();
   link.ClosePort();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms) << "ClosePort waited out a pause";
+}
+
+using Sign = platform::PortLoss::Sign;
+
+// Every way a device is found gone, in both dialects: what was read before
+// is handed over first (a bare answer under way included), then the loss,
+// once, with how it was seen; the worker then parks (no wake-up, no CPU),
+// refuses bytes, and closes at once.
+TEST(ScriptedWorker, EveryWayOfGoingIsReportedAfterWhatCameAndParks) {
+  struct Way {
+    const char* name;
+    platform::PortLoss loss;  // kHungUp: unplugged with a hang-up; the rest quietly
+    bool byWrite;             // found only when a command goes out
+  };
+  const std::vector<Way> ways = {
+      {"hang-up", {Sign::kHungUp, 0}, false},
+      {"end of file", {Sign::kEndOfFile, 0}, false},
+      {"read fails with EIO", {Sign::kReadFailed, EIO}, false},
+      {"write fails with EIO", {Sign::kWriteFailed, EIO}, true},
+      {"write fails with ENXIO", {Sign::kWriteFailed, ENXIO}, true},
+      {"write fails with ENODEV", {Sign::kWriteFailed, ENODEV}, true},
+  };
+  struct Talk {
+    Dialect dialect;
+    const char* answer;
+    std::vector<std::string> order;  // handed over before the loss
+  };
+  const std::vector<Talk> talks = {
+      {Dialect::Crlf, "+NAME:abc\r\n+PIN:1", {"B:+NAME:abc\r\n+PIN:1", "R:+NAME:abc"}},
+      {Dialect::Bare, "OK9600", {"B:OK9600", "R:OK9600"}},
+  };
+  for (const Talk& talk : talks) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(talk.dialect == Dialect::Bare ? "bare, " : "crlf, ") + way.name);
+      ScriptedLine line;
+      std::atomic<int> notified {0};
+      TCommThread link([&] { ++notified; }, PortOn(line));
+      ASSERT_TRUE(link.OpenPort(kPort, 9600, talk.dialect));
+      line.Send(talk.answer);
+      ASSERT_TRUE(line.Settled());
+      // A bare answer is still open here: the line has not gone quiet.
+      if (way.loss.sign == Sign::kHungUp) {
+        line.Unplug();
+      } else {
+        line.LoseQuietly(way.loss);
+      }
+      if (way.byWrite) {
+        ASSERT_TRUE(Queue(link, "AT\r\n"));
+      }
+      Taken all;
+      ASSERT_TRUE(WaitFor([&] {
+        Taken t = Take(link);
+        all.order.insert(all.order.end(), t.order.begin(), t.order.end());
+        all.losses.insert(all.losses.end(), t.losses.begin(), t.losses.end());
+        return !all.losses.empty();
+      }, 5s));
+      std::vector<std::string> expected = talk.order;
+      expected.push_back("GONE");
+      EXPECT_EQ(all.order, expected);
+      ASSERT_EQ(all.losses.size(), 1u);
+      EXPECT_EQ(all.losses[0].sign, way.loss.sign);
+      EXPECT_EQ(all.losses[0].error, way.loss.error);
+      EXPECT_GT(notified, 0) << "the GUI thread was not told";
+      EXPECT_TRUE(link.PortGone());
+      EXPECT_FALSE(Queue(link, "AT+PIN?\r\n")) << "bytes taken for a device that is gone";
+
+      const int waits = line.Waits();
+      const std::uint64_t woken = link.Wakeups();
+      const double cpu0 = tw::test::OtherThreadsCpuSeconds();
+      std::this_thread::sleep_for(300ms);
+      EXPECT_LT(tw::test::OtherThreadsCpuSeconds() - cpu0, 0.05) << "the worker spins on the dead port";
+      EXPECT_EQ(line.Waits(), waits) << "the worker still looks at the dead port";
+      EXPECT_EQ(link.Wakeups(), woken);
+      EXPECT_TRUE(Take(link).order.empty()) << "more than one word of the loss";
+      EXPECT_EQ(line.TakeWritten(), "") << "something was written to the dead port";
+
+      const auto t0 = std::chrono::steady_clock::now();
+      link.ClosePort();
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
+      EXPECT_FALSE(link.PortGone());
+    }
+  }
+}
+
+// A loss the GUI thread has not taken yet belongs to the port it was about:
+// once the port is closed (and perhaps opened again on a device that is
+// back), it must not close the port that is open now.
+TEST(ScriptedWorker, ALossNotYetTakenGoesWithThePortClosed) {
+  ScriptedLine gone;
+  TCommThread link(nullptr, PortOn(gone));
+  ASSERT_TRUE(link.OpenPort(kPort, 9600, Dialect::Crlf));
+  gone.Unplug();
+  ASSERT_TRUE(WaitFor([&] { return link.PortGone(); }, 5s));
+  link.ClosePort();
+  const Taken t = Take(link);
+  EXPECT_TRUE(t.losses.empty());
+}
+
+// A port that wakes its waiter for bytes it then does not give (a driver's
+// spurious wake-up) must not make either dialect's worker spin: each empty
+// read is followed by a pause.
+TEST(ScriptedWorker, AReadableButEmptyPortIsNotPolledInALoop) {
+  for (const Dialect dialect : {Dialect::Crlf, Dialect::Bare}) {
+    SCOPED_TRACE(dialect == Dialect::Bare ? "bare" : "crlf");
+    ScriptedLine line;
+    TCommThread link(nullptr, PortOn(line));
+    ASSERT_TRUE(link.OpenPort(kPort, 9600, dialect));
+    line.ReadableButEmpty();
+    std::this_thread::sleep_for(100ms);
+    const int waits = line.Waits();
+    const double cpu0 = tw::test::OtherThreadsCpuSeconds();
+    std::this_thread::sleep_for(1s);
+    // The pauses allow some 40 waits a second (CRLF) or 20 (bare); a loop
+    // without them makes hundreds of thousands.
+    EXPECT_LT(line.Waits() - waits, 200);
+    EXPECT_LT(tw::test::OtherThreadsCpuSeconds() - cpu0, 0.2);
+    EXPECT_FALSE(link.PortGone()) << "an empty read is no loss";
+    link.ClosePort();
+  }
 }
 
 // A rate the driver does not hold fails the open, with the reason, and

@@ -3,7 +3,6 @@
 // GUI thread and the worker survives closing, reopening and unplugging.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "link/comm_thread.h"
 #include "platform/serial_port.h"
 #include "pty_pair.h"
+#include "thread_cpu.h"
 
 namespace tw::link {
 namespace {
@@ -464,12 +464,6 @@ TEST(LinkWorker, CloseAndReopenUnderTrafficKeepBothStreamsWhole) {
   in.ExpectRepliesAfterTheirBlocks(stream);
 }
 
-double ProcessCpuSeconds() {
-  rusage u {};
-  ::getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // The worker sleeps until the module sends or the GUI thread queues: an
 // open port with nothing on it costs no wake-ups at all.
 TEST(LinkWorker, AnIdleOpenPortCostsNoWakeups) {
@@ -600,40 +594,102 @@ TEST(LinkWorker, SteadyTrafficWakesLittleButAnswersAtOnce) {
   link.ClosePort();
 }
 
-TEST(LinkWorker, UnplugNeitherHangsNorSpins) {
+// The module's end of the line closes (a USB cable pulled): the worker hands
+// over what it read before, then the loss, once, and parks; the dead port
+// costs no CPU, takes no more bytes, and closes at once. Idle, and with a
+// write stuck on a line nobody reads, in both dialects.
+TEST(LinkWorker, UnplugIsReportedOnceAndParksTheWorker) {
   struct Case {
     const char* name;
-    int stuckWrite;  // bytes queued that the module never reads
+    Dialect dialect;
+    std::string answer;  // arrives before the unplug, read and handed over
+    int stuckWrite;      // bytes queued that the module never reads
   };
-  for (const Case c : {Case {"idle line", 0}, Case {"write stuck on a full line", 60000}}) {
+  const std::vector<Case> cases = {
+      {"crlf, idle line", Dialect::Crlf, "+NAME:x\r\n", 0},
+      {"crlf, write stuck on a full line", Dialect::Crlf, "+NAME:x\r\n", 60000},
+      {"bare, idle line", Dialect::Bare, "OK9600", 0},
+      {"bare, write stuck on a full line", Dialect::Bare, "OK9600", 60000},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyPair pty;
     TCommThread link(nullptr);
     Inbox in;
-    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, Dialect::Crlf));
-    ASSERT_TRUE(pty.Send("+NAME:x\r\n"));
+    ASSERT_TRUE(link.OpenPort(pty.path(), 9600, c.dialect));
+    ASSERT_TRUE(pty.Send(c.answer));
     ASSERT_TRUE(in.Until(link, [](const Inbox& i) { return !i.Replies().empty(); }));
     if (c.stuckWrite) {
       ASSERT_TRUE(Queue(link, std::string(std::size_t(c.stuckWrite), 'w')));
       ASSERT_TRUE(WaitFor([&] { return link.PendingTransmit() == 0; }));  // taken: the worker is writing
     }
     const std::size_t seen = in.items.size();
+    const auto unplugged = std::chrono::steady_clock::now();
     pty.Unplug();
-    EXPECT_TRUE(Queue(link, "AT\r\n")) << "still open as far as the GUI knows";
+    ASSERT_TRUE(in.Until(link, [&](const Inbox& i) { return i.items.size() > seen; }, 5s));
+    // Well below the write stall limit: a write on a vanished device gives
+    // up at once, not after waiting it out.
+    EXPECT_LT(MsSince(unplugged), 1000) << "the loss was not seen at once";
+    ASSERT_EQ(in.items.size(), seen + 1);
+    EXPECT_EQ(in.items.back().kind, Delivery::Kind::PortGone);
+    EXPECT_TRUE(in.items.back().loss);
+    EXPECT_TRUE(link.PortGone());
+    EXPECT_FALSE(Queue(link, "AT\r\n")) << "bytes taken for a device that is gone";
 
-    const double cpu0 = ProcessCpuSeconds();
+    const std::uint64_t woken = link.Wakeups();
+    const double cpu0 = tw::test::OtherThreadsCpuSeconds();
     std::this_thread::sleep_for(1s);  // the window over which CPU time is measured
-    const double cpu = ProcessCpuSeconds() - cpu0;
-    EXPECT_LT(cpu, 0.3) << "a worker spinning on the dead port burns a whole core";
+    const double cpu = tw::test::OtherThreadsCpuSeconds() - cpu0;
+    EXPECT_LT(cpu, 0.1) << "a worker spinning on the dead port burns a whole core";
+    EXPECT_EQ(link.Wakeups(), woken) << "the parked worker woke";
     in.Take(link);
-    EXPECT_EQ(in.items.size(), seen) << "nothing arrives from an unplugged port";
+    EXPECT_EQ(in.items.size(), seen + 1) << "more than one word of the loss";
 
-    // Well below the write stall limit: a write on a vanished device must
-    // give up at once, not wait it out.
     auto closing = std::async(std::launch::async, [&] { link.ClosePort(); });
-    EXPECT_EQ(closing.wait_for(4s), std::future_status::ready) << "ClosePort hangs on an unplugged port";
+    EXPECT_EQ(closing.wait_for(1s), std::future_status::ready) << "ClosePort hangs on an unplugged port";
     closing.get();
     EXPECT_FALSE(link.PortOpen());
+    EXPECT_FALSE(link.PortGone());
+  }
+}
+
+// What the worker waits on must end for the GUI thread whatever the line
+// does: under a stream that never rests (which a bare answer reads until it
+// goes quiet), a queued command goes out and ClosePort returns at once.
+TEST(LinkWorker, AStreamThatNeverRestsHoldsNeitherACommandNorAClose) {
+  for (const Dialect dialect : {Dialect::Bare, Dialect::Crlf}) {
+    SCOPED_TRACE(dialect == Dialect::Bare ? "bare" : "crlf");
+    PtyPair pty;
+    TCommThread link(nullptr);
+    std::atomic<bool> streaming {true};
+    // A piece every 5 ms: the line is never quiet for the 60 ms and more a
+    // bare answer waits for.
+    std::thread module([&] {
+      while (streaming) {
+        if (!pty.Send("0123456789abcdef", 1s)) break;
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+    long quickestCommand = 1000000, quickestClose = 1000000;
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(link.OpenPort(pty.path(), 9600, dialect));
+      std::this_thread::sleep_for(150ms);  // well inside one answer
+      pty.Take();
+      const auto queued = std::chrono::steady_clock::now();
+      ASSERT_TRUE(Queue(link, "AT\r\n"));
+      std::string got;
+      ASSERT_TRUE(WaitFor([&] { return (got += pty.Take()).find("AT\r\n") != std::string::npos; }, 5s));
+      quickestCommand = std::min(quickestCommand, MsSince(queued));
+      std::this_thread::sleep_for(150ms);
+      const auto closing = std::chrono::steady_clock::now();
+      link.ClosePort();
+      quickestClose = std::min(quickestClose, MsSince(closing));
+    }
+    streaming = false;
+    module.join();
+    // The quickest of three, so a busy machine does not decide it.
+    EXPECT_LT(quickestCommand, 100) << "the command waited for the stream to rest";
+    EXPECT_LT(quickestClose, 100) << "ClosePort waited for the stream to rest";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/port_description.h"
 
+#include "platform/device_identity.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -155,6 +157,52 @@ TEST(PortDescription, ALinkToADeviceDescribesTheDevice) {
   const fs::path byId = m.dev / "serial/by-id/usb-CP2102-if00-port0";
   fs::create_symlink("../../ttyUSB0", byId);
   EXPECT_EQ(m.Describe(byId), "CP2102, 10c4:ea60");
+}
+
+// The same adapter is known by its serial number whatever name leads to it;
+// another adapter of the same make is not; one without a serial number is
+// known by the hub port it sits in.
+TEST(DeviceIdentity, TellsAdaptersApartByWhatTheyAre) {
+  FakeMachine m;
+  m.UsbDevice("usb1/1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"serial", "A1"}});
+  m.UsbDevice("usb1/1-2", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"serial", "B2"}});
+  m.UsbDevice("usb1/1-3", {{"idVendor", "0403"}, {"idProduct", "6001"}});
+  m.Tty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "188:0");
+  m.Tty("ttyUSB1", "usb1/1-2/1-2:1.0/ttyUSB1", "188:1");
+  m.Tty("ttyUSB2", "usb1/1-3/1-3:1.0/ttyUSB2", "188:2");
+  m.Tty("ttyS4", "pnp0/00:05/tty/ttyS4", "4:68");
+  fs::create_directories(m.dev / "serial/by-id");
+  const fs::path byId = m.dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0";
+  fs::create_symlink("../../ttyUSB0", byId);
+  auto id = [&](const fs::path& p) { return IdentifyDevice(p, {.sysClassTty = m.tty}).device; };
+
+  EXPECT_EQ(id(m.dev / "ttyUSB0"), "usb:0403:6001:serial:A1");
+  EXPECT_EQ(id(byId), id(m.dev / "ttyUSB0")) << "a by-id link names the device it leads to";
+  EXPECT_NE(id(m.dev / "ttyUSB1"), id(m.dev / "ttyUSB0")) << "another adapter of the same make";
+  EXPECT_EQ(id(m.dev / "ttyUSB2"), "usb:0403:6001:at:1-3");
+  EXPECT_EQ(id(m.dev / "ttyS4").rfind("tty:", 0), 0u) << id(m.dev / "ttyS4");
+  EXPECT_EQ(id(m.dev / "ttyUSB9"), "") << "nothing there";
+}
+
+// A pseudo-terminal is new every time: only its link made again says the
+// module is back; the old link leading through a reused number does not,
+// and a terminal named by its number alone is never known again.
+TEST(DeviceIdentity, APseudoTerminalIsKnownByItsLinkMadeAgain) {
+  PtyPair first{{.link = true}};
+  const std::string link = first.path();
+  const DeviceIdentity then = IdentifyDevice(link);
+  ASSERT_EQ(then.device, "pty-link:" + link);
+  EXPECT_FALSE(CameBack(then, IdentifyDevice(link))) << "the old link is not the module back";
+  const std::string target = fs::read_symlink(link).string();
+  EXPECT_EQ(IdentifyDevice(target).device, "") << "a number alone";
+
+  PtyPair second;
+  fs::remove(link);
+  fs::create_symlink(second.path(), link);
+  EXPECT_TRUE(CameBack(then, IdentifyDevice(link)));
+  fs::remove(link);
+  fs::create_symlink("/dev/null", link);
+  EXPECT_FALSE(CameBack(then, IdentifyDevice(link))) << "no terminal at all under the name";
 }
 
 }  // namespace

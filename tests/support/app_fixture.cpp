@@ -16,6 +16,13 @@ AppFixture::AppFixture(std::string settingsPath, ui::InputHooks* hooks)
                 posted_.push_back(std::move(fn));
               },
           .listPorts = [this] { return ports; },
+          .identifyPort =
+              [this](const std::string& path) { return identify ? identify(path) : platform::IdentifyDevice(path); },
+          .watchPorts =
+              [this](std::function<void()> changed) {
+                portsChanged = std::move(changed);
+                return std::shared_ptr<void>();
+              },
           .settingsPath = settingsPath.empty() ? dir.Path() + "/settings" : settingsPath,
           .hooks = hooks,
       }) {

@@ -24,6 +24,10 @@ class AppFixture {
   bool PumpUntil(const std::function<bool()>& done, double seconds = 10);
 
   std::vector<std::string> ports;
+  // What tells each port's device from another; the platform's reading when unset.
+  std::function<platform::DeviceIdentity(const std::string& path)> identify;
+  // Tells the form that ports came or went, as the platform's watch does.
+  std::function<void()> portsChanged;
   std::vector<std::string> messages;
   std::vector<std::string> errors;
   std::vector<std::string> replies;
