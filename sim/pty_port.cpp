@@ -189,14 +189,12 @@ Publish PublishLinkAt(const std::string& path, const std::string& target, std::s
       result = Publish::Failed;
       break;
     }
-    // A simulator restarted on the link of one that was killed often gets
-    // the dead one's pts number back: the link then already leads here. It
-    // is made again all the same: a new link is how a window that saw the
-    // old terminal go tells this module back from someone else's terminal
-    // under a reused number.
     // A link of a simulator that is gone is ours to replace wherever it
-    // leads; one made otherwise (by hand, a socat user) only when its target
-    // is gone. A live one only costs a suffix.
+    // leads, even here: a restarted simulator often gets the dead one's pts
+    // number back, and a new link is how a window that saw the old terminal
+    // go tells this module back from someone else's terminal under a reused
+    // number. One made otherwise (by hand, a socat user) is replaced only
+    // when its target is gone; a live one only costs a suffix.
     if (!lock.left && !PointsAt(path, target) && !IsStaleLink(path)) break;
     unlink(path.c_str());
   }
