@@ -25,7 +25,17 @@ if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=nobody --regid=nogroup --
 
 dir=$(mktemp -d /tmp/tarnwick-sway-XXXXXX)
 pids=()
+# The simulators a test run started and could not end itself (it aborted):
+# this session's own copy of the program, told by its path, never by name.
+end_our_simulators() {
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$dir/tarnwick-sim" ] || continue
+    pid=${exe#/proc/}
+    kill "${pid%/exe}" 2>/dev/null || true
+  done
+}
 cleanup() {
+  end_our_simulators
   # Sway ends its Xwayland and removes the X sockets and lock as it goes.
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -86,11 +96,27 @@ fi
 
 # A leak's stack goes through Qt's libraries, which keep no frame pointers,
 # only when unwound the slow way: otherwise the suppressions cannot name them.
+#
+# Qt 6.4's Wayland client (Debian 12's) now and then frees a proxy twice in
+# its own event thread and aborts in libwayland ("wl_proxy_unref: Assertion
+# `proxy->refcount > 0' failed"), a race fixed in later Qt, whatever the test
+# does (under ASan, every other run: that build runs only through Xwayland).
+# Only that abort earns one more run, and the log says so; any other failure
+# stands.
+run_tests() {
+  "${session[@]}" QT_QPA_PLATFORM="$platform" TW_SIM_PATH="$dir/tarnwick-sim" \
+    LSAN_OPTIONS="suppressions=$dir/lsan.supp" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+    "${as_user[@]}" "$dir/tests" "$@" 2> >(tee "$dir/tests.err" >&2)
+}
 status=0
-"${session[@]}" QT_QPA_PLATFORM="$platform" TW_SIM_PATH="$dir/tarnwick-sim" \
-  LSAN_OPTIONS="suppressions=$dir/lsan.supp" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
-  "${as_user[@]}" "$dir/tests" "$@" || status=$?
+run_tests "$@" || status=$?
+if [ $status -ne 0 ] && grep -q "wl_proxy_unref: Assertion .proxy->refcount > 0' failed" "$dir/tests.err"; then
+  echo "--- Qt's Wayland client aborted in its event thread (the Qt 6.4 race above): once more" >&2
+  end_our_simulators
+  status=0
+  run_tests "$@" || status=$?
+fi
 if [ $status -ne 0 ]; then
   echo "--- sway's log" >&2
   tail -n 20 "$dir/sway.log" >&2
