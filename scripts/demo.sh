@@ -13,6 +13,7 @@ ninja -C build-demo -j "${JOBS:-2}" tarnwick tarnwick-sim
 
 MODEL=${MODEL:-QM-31D}
 source scripts/scratch_settings.sh
+export TARNWICK_BUILD=build-demo
 index=$(model_index "$MODEL")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tw-demo-XXXXXX")
 export XDG_CONFIG_HOME=$scratch/config
@@ -23,7 +24,7 @@ read -r -t 10 line <&"${SIM[0]}" || { echo "the simulator did not start" >&2; ex
 echo "Simulated $MODEL on ${line#PORT }"
 
 write_first_settings
-set_setting ComboBoxUartPort i:0  # a lone simulator's port comes first
+set_port_index 0  # a lone simulator's port comes first
 set_setting ComboBoxModelNo "i:$index"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -27,6 +27,7 @@ trap cleanup EXIT
 mkdir -m 700 "$scratch/run"
 export XDG_RUNTIME_DIR=$scratch/run XDG_CONFIG_HOME=$scratch/config
 source scripts/scratch_settings.sh
+export TARNWICK_BUILD=build-screenshots
 unset QT_QPA_PLATFORM
 scale=${SCALE:-1}
 suffix=""
@@ -74,7 +75,7 @@ shot() {
 
 write_first_settings
 for lang in en zh; do
-  set_setting ComboBoxUartPort i:0   # a lone simulator's port comes first
+  set_port_index 0   # a lone simulator's port comes first
   set_setting ComboBoxModelNo "i:$(model_index VX-60)"
   set_setting RadioButtonLanguageEnglish "i:$([ $lang = en ] && echo 1 || echo 0)"
   set_setting RadioButtonLanguageChinese "i:$([ $lang = zh ] && echo 1 || echo 0)"
