@@ -77,16 +77,6 @@ namespace {
 using protocol::IsControl;
 using protocol::ValueFault;
 
-// Splits at every one of the separators.
-std::vector<std::string_view> Parts(std::string_view s, std::string_view separators) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at; (at = s.find_first_of(separators)) != std::string_view::npos; s.remove_prefix(at + 1)) {
-    parts.push_back(s.substr(0, at));
-  }
-  parts.push_back(s);
-  return parts;
-}
-
 std::string TooLong(const ValueFault& f) {
   return "is " + std::to_string(f.length) + " bytes long; the field takes at most " + std::to_string(f.limit);
 }
@@ -140,7 +130,7 @@ std::string CheckValue(const ModelFields& model, const Field& field, const std::
       return {};
     }
     case FieldKind::Uart: {
-      const std::vector<std::string_view> parts = Parts(value, ",");
+      const std::vector<std::string_view> parts = protocol::SplitAt(value, ",");
       if (parts.size() != UartControls().size() ||
           std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p.empty(); })) {
         return "must be rate,stop bit,parity, for example 115200,1,0";

@@ -5,36 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/port_list.h"
+#include "platform/sysfs_linux.h"
 
 namespace fs = std::filesystem;
 
 namespace tw::platform {
-namespace {
-
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-// The directory holding idVendor and idProduct above a tty's device.
-fs::path UsbDeviceOf(const fs::path& sysEntry) {
-  std::error_code ec;
-  fs::path dir = fs::canonical(sysEntry / "device", ec);
-  if (ec) return {};
-  for (int up = 0; up < 4 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "idProduct", ec)) return dir;
-  }
-  return {};
-}
-
-}  // namespace
-
 bool CameBack(const DeviceIdentity& then, const DeviceIdentity& now) {
   return !then.device.empty() && now.device == then.device && (then.link.empty() || now.link != then.link);
 }
@@ -54,9 +31,9 @@ DeviceIdentity IdentifyDevice(const std::string& path, const DescriptionSources&
   std::error_code ec;
   const fs::path entry = fs::path(sources.sysClassTty) / fs::path(target).filename();
   if (fs::exists(entry, ec)) {
-    if (const fs::path usb = UsbDeviceOf(entry); !usb.empty()) {
-      const std::string serial = FirstLine(usb / "serial");
-      return {"usb:" + FirstLine(usb / "idVendor") + ":" + FirstLine(usb / "idProduct") +
+    if (const fs::path usb = UsbDeviceAbove(entry); !usb.empty()) {
+      const std::string serial = SysfsAttribute(usb / "serial");
+      return {"usb:" + SysfsAttribute(usb / "idVendor") + ":" + SysfsAttribute(usb / "idProduct") +
              (serial.empty() ? ":at:" + usb.filename().string() : ":serial:" + serial), {}};
     }
     const fs::path device = fs::canonical(entry / "device", ec);

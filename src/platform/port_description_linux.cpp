@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/port_list.h"
+#include "platform/sysfs_linux.h"
 
 namespace fs = std::filesystem;
 
@@ -18,29 +19,12 @@ using Properties = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::string_view kDash = " \u2014 ";  // between what a device is and who made it
 
-// One line for the list: control characters (a device may report any
-// bytes) become spaces, and the ends are trimmed.
-std::string OneLine(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// A sysfs attribute's first line; empty when it is missing.
-std::string Attribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return OneLine(line);
-}
 
 // The "E:KEY=value" lines udev keeps for the device numbered as in the
 // entry's dev attribute ("188:0").
 Properties UdevProperties(const fs::path& sysEntry, const std::string& udevData) {
   Properties props;
-  const std::string dev = Attribute(sysEntry / "dev");
+  const std::string dev = SysfsAttribute(sysEntry / "dev");
   if (dev.empty()) return props;
   std::ifstream in(fs::path(udevData) / ("c" + dev));
   std::string line;
@@ -63,18 +47,6 @@ std::string FirstOf(std::initializer_list<std::string> candidates) {
   return {};
 }
 
-// The USB device above a tty: the usb-serial port or the ACM interface sits
-// one or two levels below the directory that holds idVendor and idProduct.
-fs::path UsbDevice(const fs::path& sysEntry) {
-  std::error_code ec;
-  fs::path dir = fs::canonical(sysEntry / "device", ec);
-  if (ec) return {};
-  for (int up = 0; up < 4 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "idProduct", ec)) return dir;
-  }
-  return {};
-}
-
 std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (const std::string& p : parts) {
@@ -88,7 +60,7 @@ std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view
 // "product — manufacturer, serial S, vvvv:pppp", leaving out what is not
 // known. udev's database fills in for a device that reports no strings.
 std::string UsbDescription(const fs::path& usb, const Properties& udev) {
-  const auto attr = [&](const char* name) { return usb.empty() ? std::string() : Attribute(usb / name); };
+  const auto attr = [&](const char* name) { return usb.empty() ? std::string() : SysfsAttribute(usb / name); };
   // The device's own words first: the database names the chip ("CP210x UART
   // Bridge"), the device often the product built around it.
   const std::string product = FirstOf({attr("product"), Property(udev, "ID_MODEL_FROM_DATABASE")});
@@ -143,7 +115,7 @@ std::string DescribePort(const std::string& path, const DescriptionSources& sour
   if (name.starts_with("rfcomm")) return "Bluetooth";
 
   const Properties udev = UdevProperties(entry, sources.udevData);
-  const fs::path usb = UsbDevice(entry);
+  const fs::path usb = UsbDeviceAbove(entry);
   if (!usb.empty() || Property(udev, "ID_BUS") == "usb") return UsbDescription(usb, udev);
   const std::string known = JoinNonEmpty(
       {Property(udev, "ID_MODEL_FROM_DATABASE"), Property(udev, "ID_VENDOR_FROM_DATABASE")}, kDash);

@@ -11,16 +11,6 @@ bool AllOf(std::string_view s, int (*is)(int)) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [is](char c) { return is(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Splits at every one of the separators.
-std::vector<std::string_view> Parts(std::string_view s, std::string_view separators) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at; (at = s.find_first_of(separators)) != std::string_view::npos; s.remove_prefix(at + 1)) {
-    parts.push_back(s.substr(0, at));
-  }
-  parts.push_back(s);
-  return parts;
-}
-
 bool HexOfLength(std::string_view s, std::size_t min, std::size_t max) {
   return s.size() >= min && s.size() <= max && AllOf(s, isxdigit);
 }
@@ -29,16 +19,16 @@ bool AnyText(std::string_view) { return true; }
 bool Digits(std::string_view s) { return AllOf(s, isdigit); }
 bool Hex(std::string_view s) { return AllOf(s, isxdigit); }
 bool Address(std::string_view s) {
-  const auto p = Parts(s, ":,");
+  const auto p = SplitAt(s, ":,");
   return p.size() == 3 && HexOfLength(p[0], 1, 4) && HexOfLength(p[1], 1, 2) && HexOfLength(p[2], 1, 6);
 }
 bool Numbers(std::string_view s) {
-  const auto p = Parts(s, ",");
+  const auto p = SplitAt(s, ",");
   return p.size() == 3 && std::all_of(p.begin(), p.end(), [](std::string_view n) { return AllOf(n, isdigit); });
 }
 bool Uuid(std::string_view s) {
   if (HexOfLength(s, 4, 4) || HexOfLength(s, 32, 32)) return true;
-  const auto p = Parts(s, "-");
+  const auto p = SplitAt(s, "-");
   return p.size() == 5 && HexOfLength(p[0], 8, 8) && HexOfLength(p[1], 4, 4) && HexOfLength(p[2], 4, 4) &&
          HexOfLength(p[3], 4, 4) && HexOfLength(p[4], 12, 12);
 }
@@ -99,6 +89,15 @@ ValueFault CheckBytes(design::ControlId control, std::string_view value) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> SplitAt(std::string_view s, std::string_view separators) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at; (at = s.find_first_of(separators)) != std::string_view::npos; s.remove_prefix(at + 1)) {
+    parts.push_back(s.substr(0, at));
+  }
+  parts.push_back(s);
+  return parts;
+}
 
 const Expected& ExpectedOf(Syntax syntax) { return RuleOf(syntax).expected; }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "design/control_id.h"
 #include "design/designed.h"
@@ -112,6 +113,9 @@ struct ValueFault {
   Syntax syntax = Syntax::Text;
   explicit operator bool() const { return kind != Kind::None; }
 };
+
+// `s` split at every one of the separators: n separators give n + 1 parts.
+std::vector<std::string_view> SplitAt(std::string_view s, std::string_view separators);
 
 // The text of one edit, sent alone: control characters, then its length,
 // then its syntax. An empty value is not these rules' matter: it is checked

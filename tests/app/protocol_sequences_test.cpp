@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "form_on_pty.h"
 #include "pty_pair.h"
 #include "ui/virtual_clock.h"
 
@@ -16,31 +17,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-// A form with its port open on a pty whose far end the test plays, and
-// timers on a virtual clock.
-struct Bench {
-  explicit Bench(const char* model) {
-    app.ports = {pty.path()};
-    app.form.FormCreate();
-    clock = std::make_unique<tw::ui::VirtualClock>(app.form);
-    app.form.ComboBoxModelNo->SetText(model);
-    app.form.ButtonOpenPort->UserClick();
-  }
-  // What the module receives: `want` bytes, or with `want` 0 whatever comes
-  // within a short while (which should be nothing).
-  std::string Received(std::size_t want) {
-    return want ? pty.Receive(want, std::chrono::seconds(5)) : pty.Receive(1 << 20, std::chrono::milliseconds(150));
-  }
-  void Answer(const std::string& bytes) {
-    std::size_t before = app.replies.size();
-    EXPECT_TRUE(pty.Send(bytes));
-    app.PumpUntil([&] { return app.replies.size() > before; });
-  }
-
-  AppFixture app;
-  PtyPair pty{kModulePort};
-  std::unique_ptr<tw::ui::VirtualClock> clock;
-};
+using Bench = tw::test::FormOnPty;
 
 const Strings kReadBle = {
     "AT+NAME?\r\n", "AT+ADDR?\r\n", "AT+VERSION?\r\n", "AT+PSWD?\r\n", "AT+ROLE?\r\n", "AT+CLASS?\r\n",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "form_on_pty.h"
 #include "protocol/catalogue.h"
 #include "pty_pair.h"
 #include "ui/gbk.h"
@@ -17,22 +18,7 @@ using tw::test::PtyPair;
 
 namespace {
 
-// A form with its port open on a pty the test listens at.
-struct Bench {
-  explicit Bench(const char* model) {
-    app.ports = {pty.path()};
-    app.form.FormCreate();
-    clock = std::make_unique<tw::ui::VirtualClock>(app.form);
-    app.form.ComboBoxModelNo->SetText(model);
-    app.form.ButtonOpenPort->UserClick();
-  }
-  // Whatever reaches the module within a short while.
-  std::string Received() { return pty.Receive(1 << 20, std::chrono::milliseconds(150)); }
-
-  AppFixture app;
-  PtyPair pty{kModulePort};
-  std::unique_ptr<tw::ui::VirtualClock> clock;
-};
+using Bench = tw::test::FormOnPty;
 
 std::string LastLogLine(const tw::ui::RichEdit& log) {
   std::string text = log.Text();
