@@ -15,15 +15,18 @@ set(below_link platform)
 set(below_protocol design link platform)
 set(below_panel design protocol link platform)
 set(below_tools ui)
-set(below_app design ui link protocol panel hid tools platform)
+# The simulator's module behind the port seam, in process: the one place the
+# program meets the simulator's code.
+set(below_simulated platform sim)
+set(below_app design ui link protocol panel hid tools platform simulated)
 set(below_qtview ui platform)
-set(below_cli app design ui link protocol panel hid tools platform)
+set(below_cli app design ui link protocol panel hid tools platform simulated)
 # The simulator plays the module on its own: none of the program's code.
 set(below_sim "")
-set(layers design platform ui hid link protocol panel tools app qtview)
+set(layers design platform ui hid link protocol panel tools simulated app qtview)
 
 set(faults "")
-foreach(folder IN ITEMS src/design src/platform src/ui src/hid src/link src/protocol src/panel src/tools src/app src/qtview cli sim)
+foreach(folder IN ITEMS src/design src/platform src/ui src/hid src/link src/protocol src/panel src/tools src/simulated src/app src/qtview cli sim)
   get_filename_component(layer ${folder} NAME)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.inc)
   foreach(file IN LISTS files)
