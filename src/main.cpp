@@ -4,14 +4,17 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/captions.h"
 #include "app/main_form.h"
+#include "app/simulated_module.h"
 #include "qtview/desktop_hooks.h"
 #include "qtview/gui_thread.h"
 #include "qtview/main_window.h"
@@ -31,16 +34,43 @@ constexpr std::string_view kUsage =
     "usage: tarnwick [Qt options]\n"
     "Configures and tests Bluetooth serial modules over a serial port, in a window.\n"
     "\n"
-    "  --help, -h   show this help and exit\n"
-    "  --version    show the version and exit\n"
+    "  --help, -h         show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "  --simulate MODEL   list a module played by Tarnwick itself as the port \"Simulated MODEL\",\n"
+    "                     picked with its model, to try every button without a module;\n"
+    "                     MODEL as tarnwick-sim --model takes it (QM-31D, VX-60, ...)\n"
     "\n"
     "Qt's own options, such as -display and -platform, are passed on to Qt.\n"
     "tarnwick-cli reads and writes modules without a window.\n";
 
-// Answered before Qt starts, so they need no display; nullopt: start the window.
-std::optional<int> AnswerInformationOptions(int argc, char** argv) {
+struct Options {
+  std::string simulate;  // the model played in process; none when empty
+};
+
+std::string ModelList() {
+  std::string list;
+  for (const std::string& m : tw::app::SimulatedModels()) list += (list.empty() ? "" : ", ") + m;
+  return list;
+}
+
+// Answered before Qt starts, so they need no display; nullopt: start the
+// window. A bad --simulate ends here too: there is no window to show it in.
+std::optional<int> AnswerInformationOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--simulate" || arg.starts_with("--simulate=")) {
+      if (arg == "--simulate" && i + 1 == argc) {
+        std::fprintf(stderr, "tarnwick: --simulate needs a model: %s\n", ModelList().c_str());
+        return 2;
+      }
+      options.simulate = arg == "--simulate" ? argv[++i] : std::string(arg.substr(arg.find('=') + 1));
+      if (std::ranges::count(tw::app::SimulatedModels(), options.simulate) == 0) {
+        std::fprintf(stderr, "tarnwick: --simulate: no such model: %s (there are %s)\n", options.simulate.c_str(),
+                     ModelList().c_str());
+        return 2;
+      }
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
       return 0;
@@ -56,16 +86,20 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = AnswerInformationOptions(argc, argv)) return *status;
-  // Beyond those two, the command line is Qt's.
+  Options options;
+  if (const std::optional<int> status = AnswerInformationOptions(argc, argv, options)) return *status;
+  // Beyond ours, the command line is Qt's.
   QApplication application(argc, argv);
 
   // Before the form, which unhooks as it goes.
   tw::qt::DesktopHooks hooks;
-  tw::app::TForm1 form(tw::app::Environment{.postToGui = tw::qt::RunOnGuiThread, .watchPorts = tw::qt::WatchPorts, .hooks = &hooks});
+  tw::app::Environment env{.postToGui = tw::qt::RunOnGuiThread, .watchPorts = tw::qt::WatchPorts, .hooks = &hooks};
+  if (!options.simulate.empty()) env = *tw::app::WithSimulatedModule(std::move(env), options.simulate);
+  tw::app::TForm1 form(std::move(env));
   tw::qt::MainWindow window(form);
   tw::qt::InstallMessageBoxes(form, &window);
   form.Guard([&] { form.FormCreate(); });
+  if (!options.simulate.empty()) form.Guard([&] { tw::app::PickSimulatedModule(form, options.simulate); });
   QApplication::setApplicationName(tw::qt::kApplicationTitle);
 
   // Ctrl+C in a terminal, or a session ending, closes the window the way

@@ -25,6 +25,7 @@ TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight)
   if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
   if (!env_.describePort) env_.describePort = [](const std::string& path) { return platform::DescribePort(path); };
   if (!env_.identifyPort) env_.identifyPort = [](const std::string& path) { return platform::IdentifyDevice(path); };
+  if (!env_.makePort) env_.makePort = []() -> std::unique_ptr<platform::Port> { return std::make_unique<platform::SerialPort>(); };
   // Design texts are written in UTF-8 for readability; the form holds GBK.
   auto designed = [](ui::Design d) {
     d.text = ui::GbkFromUtf8(d.text);
@@ -108,7 +109,7 @@ void TForm1::FormCreate() {
       auto a = alive.lock();
       if (a && *a) DeliverLink();
     });
-  });
+  }, env_.makePort());
 
   ButtonReadAllInfo->SetEnabled(false);
   ButtonWriteAllInfo->SetEnabled(false);

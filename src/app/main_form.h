@@ -39,6 +39,10 @@ struct Environment {
   // the list changes only when it drops down, and a port that went away is
   // looked for once a second.
   std::function<std::shared_ptr<void>(std::function<void()> changed)> watchPorts;
+  // The port the link worker does all its I/O through, made once at
+  // start-up and opened by the names listPorts gives; the serial port by
+  // default.
+  std::function<std::unique_ptr<platform::Port>()> makePort;
   // The settings file; the per-user default when empty.
   std::string settingsPath;
   // The desktop-wide input hooks; none installs nothing (the form's hook

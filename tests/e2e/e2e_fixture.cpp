@@ -27,10 +27,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "app/simulated_module.h"
 #include "qtview/gui_thread.h"
 #include "qtview/log_view.h"
 #include "qtview/message_boxes.h"
@@ -375,15 +377,29 @@ long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-Window::Window(const std::string& settingsPath, ui::InputHooks* hooks)
-    : form(app::Environment{.postToGui = qt::RunOnGuiThread,
-                            .watchPorts = qt::WatchPorts,
-                            .settingsPath = settingsPath,
-                            .hooks = hooks}) {
+namespace {
+
+// The environment tarnwick's main() makes.
+app::Environment Started(app::Environment env, const std::string& simulate) {
+  if (simulate.empty()) return env;
+  std::optional<app::Environment> simulating = app::WithSimulatedModule(std::move(env), simulate);
+  if (!simulating) throw std::runtime_error("no model " + simulate + " to simulate");
+  return std::move(*simulating);
+}
+
+}  // namespace
+
+Window::Window(const std::string& settingsPath, ui::InputHooks* hooks, const std::string& simulate)
+    : form(Started(app::Environment{.postToGui = qt::RunOnGuiThread,
+                                    .watchPorts = qt::WatchPorts,
+                                    .settingsPath = settingsPath,
+                                    .hooks = hooks},
+                   simulate)) {
   window = std::make_unique<qt::MainWindow>(form);
   form.OnShowMessage = [this](const std::string& m) { messages.push_back(m); };
   form.OnShowError = [this](const std::string& m) { errors.push_back(m); };
   form.Guard([&] { form.FormCreate(); });
+  if (!simulate.empty()) form.Guard([&] { app::PickSimulatedModule(form, simulate); });
   window->show();
   QApplication::processEvents();
 }

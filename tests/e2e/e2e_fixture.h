@@ -112,7 +112,8 @@ bool AddressSanitized();
 class Window {
  public:
   // Tarnwick as started by a person: FormCreate, then the window shown.
-  explicit Window(const std::string& settingsPath, ui::InputHooks* hooks = nullptr);
+  // `simulate`: as started with --simulate and that model.
+  explicit Window(const std::string& settingsPath, ui::InputHooks* hooks = nullptr, const std::string& simulate = "");
   ~Window();  // closes as the close button does: FormDestroy
 
   app::TForm1 form;
