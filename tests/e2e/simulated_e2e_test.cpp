@@ -38,9 +38,14 @@ TEST(Simulated, ReadAllFillsTheFormAndWriteAllChangesTheModuleWithoutAnyPort) {
   for (const Played& p : kPlayed) {
     SCOPED_TRACE(p.model);
     const ScratchDir scratch;
+    // Another model and no port, kept from the run before.
+    {
+      Window before(scratch.path + "/settings");
+      before.Pick("ComboBoxModelNo", "VX-15");
+    }
     Window w(scratch.path + "/settings", nullptr, p.model);
     const QString port = QString("Simulated ") + p.model;
-    // Picked for the person, whatever the settings held.
+    // Picked for the person, over what the settings held.
     EXPECT_EQ(w.Text("ComboBoxUartPort"), port);
     EXPECT_EQ(w.Widget<QComboBox>("ComboBoxUartPort")->itemText(0), port);
     EXPECT_EQ(w.Text("ComboBoxModelNo"), p.model);

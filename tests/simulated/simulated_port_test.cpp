@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "link/comm_thread.h"
+#include "scripted_port.h"
+#include "simulated/port_by_name.h"
 
 namespace tw::simulated {
 namespace {
@@ -148,8 +150,9 @@ TEST(SimulatedPort, TheSimulatedModelsAreTheSimulatorsByName) {
     EXPECT_EQ(ModelOfPort(name), nullptr) << name;
 }
 
-// The worker on its own thread, the test on the GUI thread's side: the
-// module's answers come back as replies, in both dialects.
+// The worker on its own thread, the test on the GUI thread's side, with
+// the port the window makes: the module's answers come back as replies, in
+// both dialects, also after the serial port was open in between.
 TEST(SimulatedPort, TheLinkWorkerGetsItsRepliesInBothDialects) {
   const struct {
     std::string_view model;
@@ -164,6 +167,7 @@ TEST(SimulatedPort, TheLinkWorkerGetsItsRepliesInBothDialects) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.model));
+    test::ScriptedLine line;  // the wired module's port beside it
     std::mutex lock;
     std::condition_variable told;
     bool pending = false;
@@ -175,8 +179,8 @@ TEST(SimulatedPort, TheLinkWorkerGetsItsRepliesInBothDialects) {
           }
           told.notify_all();
         },
-        std::make_unique<SimulatedPort>(*sim::FindModel(c.model)));
-    ASSERT_TRUE(link.OpenPort(PortName(c.model), 9600, c.dialect));
+        std::make_unique<PortByName>(std::make_unique<SimulatedPort>(*sim::FindModel(c.model)),
+                                     std::make_unique<test::ScriptedPort>(line)));
     std::vector<std::string> replies;
     auto awaitReplies = [&](std::size_t count) {
       const auto limit = Clock::now() + 20s;
@@ -192,10 +196,25 @@ TEST(SimulatedPort, TheLinkWorkerGetsItsRepliesInBothDialects) {
         });
       }
     };
-    // One query at a time, as the sequences ask: a bare answer ends only
-    // where the line rests.
-    for (const std::string& q : c.queries) {
-      ASSERT_TRUE(link.QueueBytes(reinterpret_cast<const std::uint8_t*>(q.data()), int(q.size())));
+    auto queue = [&](std::string_view bytes) {
+      return link.QueueBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+    };
+    // Half the queries, the wired port for a while, then the rest: the
+    // worker runs on whichever the window last opened.
+    const std::size_t half = c.queries.size() / 2;
+    ASSERT_TRUE(link.OpenPort(PortName(c.model), 9600, c.dialect));
+    for (std::size_t i = 0; i < c.queries.size(); ++i) {
+      if (i == half) {
+        link.ClosePort();
+        ASSERT_TRUE(link.OpenPort("/dev/ttyUSB0", 9600, c.dialect));
+        ASSERT_TRUE(queue("AT\r\n"));
+        EXPECT_EQ(line.ReceiveWritten(4), "AT\r\n");
+        link.ClosePort();
+        ASSERT_TRUE(link.OpenPort(PortName(c.model), 9600, c.dialect));
+      }
+      // One query at a time, as the sequences ask: a bare answer ends only
+      // where the line rests.
+      ASSERT_TRUE(queue(c.queries[i]));
       awaitReplies(replies.size() + c.repliesEach);
     }
     EXPECT_EQ(replies, c.replies);
