@@ -55,7 +55,7 @@ std::string ModelList() {
 
 // Answered before Qt starts, so they need no display; nullopt: start the
 // window. A bad --simulate ends here too: there is no window to show it in.
-std::optional<int> AnswerInformationOptions(int argc, char** argv, Options& options) {
+std::optional<int> TakeOwnOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--simulate" || arg.starts_with("--simulate=")) {
@@ -87,7 +87,7 @@ std::optional<int> AnswerInformationOptions(int argc, char** argv, Options& opti
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<int> status = AnswerInformationOptions(argc, argv, options)) return *status;
+  if (const std::optional<int> status = TakeOwnOptions(argc, argv, options)) return *status;
   // Beyond ours, the command line is Qt's.
   QApplication application(argc, argv);
 

@@ -21,11 +21,17 @@ constexpr int kClientWidth = 712;
 constexpr int kClientHeight = 696;  // the status line under the buttons
 }  // namespace
 
-TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight), env_(std::move(env)) {
-  if (!env_.listPorts) env_.listPorts = [] { return platform::ListSerialPorts(); };
-  if (!env_.describePort) env_.describePort = [](const std::string& path) { return platform::DescribePort(path); };
-  if (!env_.identifyPort) env_.identifyPort = [](const std::string& path) { return platform::IdentifyDevice(path); };
-  if (!env_.makePort) env_.makePort = []() -> std::unique_ptr<platform::Port> { return std::make_unique<platform::SerialPort>(); };
+Environment WithPlatformPorts(Environment env) {
+  if (!env.listPorts) env.listPorts = [] { return platform::ListSerialPorts(); };
+  if (!env.describePort) env.describePort = [](const std::string& path) { return platform::DescribePort(path); };
+  if (!env.identifyPort) env.identifyPort = [](const std::string& path) { return platform::IdentifyDevice(path); };
+  if (!env.makePort)
+    env.makePort = []() -> std::unique_ptr<platform::Port> { return std::make_unique<platform::SerialPort>(); };
+  return env;
+}
+
+TForm1::TForm1(Environment env)
+    : ui::Form("Form1", kClientWidth, kClientHeight), env_(WithPlatformPorts(std::move(env))) {
   // Design texts are written in UTF-8 for readability; the form holds GBK.
   auto designed = [](ui::Design d) {
     d.text = ui::GbkFromUtf8(d.text);

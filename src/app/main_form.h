@@ -50,6 +50,9 @@ struct Environment {
   ui::InputHooks* hooks = nullptr;
 };
 
+// `env` with each of the port seams left empty filled with the platform's own.
+Environment WithPlatformPorts(Environment env);
+
 class TForm1 : public ui::Form {
  public:
   static constexpr std::uint32_t kIdle = 0xFFFF;

@@ -73,7 +73,8 @@ TEST(SimulateOnScreen, TheProgramStartedWithSimulateReadsAllFromItsOwnModule) {
     shot = w.Grab();
     traffic = test::CountInks(shot.copy(kLog), 0, kLog.height());
     return DarkPixels(shot, kAddress) > 20 && traffic.red > 0 && traffic.blue > 0;
-  }, 20s, 100ms)) << "address pixels " << DarkPixels(shot, kAddress) << ", red " << traffic.red << ", blue " << traffic.blue;
+  }, 20s, 100ms)) << "address pixels " << DarkPixels(shot, kAddress) << ", red " << traffic.red
+                  << ", blue " << traffic.blue;
 
   // Closed as a session ends it: the port it picked is kept.
   tarnwick.Signal(SIGTERM);

@@ -26,7 +26,8 @@ set(below_sim "")
 set(layers design platform ui hid link protocol panel tools simulated app qtview)
 
 set(faults "")
-foreach(folder IN ITEMS src/design src/platform src/ui src/hid src/link src/protocol src/panel src/tools src/simulated src/app src/qtview cli sim)
+foreach(folder IN ITEMS src/design src/platform src/ui src/hid src/link src/protocol src/panel src/tools src/simulated
+                        src/app src/qtview cli sim)
   get_filename_component(layer ${folder} NAME)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.inc)
   foreach(file IN LISTS files)
