@@ -34,11 +34,12 @@ const char* const kUsage =
 
 namespace {
 
-bool ParseCount(const std::string& text, int& out) {
+// `most`: past it a number is a typo; the port's fastest rate is 3686400 Bd.
+bool ParseCount(const std::string& text, int& out, long most = 1000000) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v <= 0 || v > 1000000) return false;
+  if (text.empty() || *end != '\0' || errno != 0 || v <= 0 || v > most) return false;
   out = static_cast<int>(v);
   return true;
 }
@@ -125,7 +126,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "-o") {
       o.output = text;
     } else if (arg == "--baud") {
-      if (!ParseCount(text, o.baud)) {
+      if (!ParseCount(text, o.baud, 100000000)) {
         error = "--baud: not a rate: " + text;
         return false;
       }

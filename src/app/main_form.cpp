@@ -225,6 +225,7 @@ void TForm1::ButtonOpenPortClick() {
   int baud = SelectedBaudRate();
   std::string port = ComboBoxUartPort->Text();
   if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
+    if (ConcludeRateNotHeld(port)) return;
     // Nearly always something the user can put right (the device's group,
     // another program holding it); say which, and leave the form as it was.
     // With no port picked there is nothing to explain.
@@ -253,10 +254,19 @@ bool TForm1::RefreshPort() {
     // Closed is closed: the buttons say so too, and the next click on the
     // port button opens rather than "closes" a port that is not open.
     ShowPortClosed();
-    ShowMessage(PortErrorText().In(ChosenLanguage()));
+    if (!ConcludeRateNotHeld(port)) ShowMessage(PortErrorText().In(ChosenLanguage()));
     return false;
   }
   NoteOpened(port);
+  return true;
+}
+
+bool TForm1::ConcludeRateNotHeld(const std::string& port) {
+  const platform::OpenFailure& failure = Link->LastOpenFailure();
+  if (failure.cause != platform::OpenFailure::Cause::kRateNotHeld) return false;
+  // Nothing stops the person here (another rate is one pick away), so no
+  // box: the status line and the log say at what rate the driver runs.
+  Conclude(OpenFailureText(port, failure, Language::English), OpenFailureText(port, failure, Language::Chinese));
   return true;
 }
 

@@ -15,7 +15,8 @@
 #
 # In the guest the programs are in /rig/bin and /out is the run's own
 # folder on the host. A guest line "@@rig unplug" pulls the FTDI adapter
-# out, "@@rig replug" plugs it back (QMP device_del / device_add); a
+# out, "@@rig replug" plugs it back (QMP device_del / device_add), and
+# "@@rig replug-other" plugs in another adapter (serial RIG0002) instead; a
 # simulator's output is in /out/sim-usb.log or /out/sim-uart.log on the host.
 set -euo pipefail
 
@@ -41,7 +42,10 @@ fetch_kernel() {
     local debs
     debs=$(mktemp -d "$cache/debs.XXXXXX")
     local image
-    image=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ {print $2; exit}')
+    depends() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ {print $2; exit}'; }
+    image=$(depends)
+    # Package lists are not kept on every machine.
+    [ -n "$image" ] || { apt-get update -qq && image=$(depends); }
     [ -n "$image" ] || die "apt knows no linux-image-amd64 (apt-get update?)"
     (cd "$debs" && apt-get download -qq "$image" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2 || true)
     compgen -G "$debs/*.deb" >/dev/null || die "apt-get download $image fetched nothing"
@@ -68,7 +72,7 @@ stage_program() {
   mkdir -p "$stage/$into"
   stage_file "$program" "$stage/$into"
   local lib
-  for lib in $(ldd "$program" | awk '/=> \// {print $3} /^\s*\/lib/ {print $1}'); do
+  for lib in $(ldd "$program" | awk '/=> \// {print $3} $1 ~ /^\// {print $1}'); do
     stage_file "$lib" "$stage/lib"
   done
 }
@@ -152,14 +156,40 @@ start_sim() {
   die "tarnwick-sim did not start on $sock"
 }
 
-# One QMP command, on a connection of its own; its answer goes to the log.
+# One QMP command, on a connection of its own; what QEMU says goes to the
+# log. With `event`, waits until QEMU reports it too: device_del returns
+# before the device is gone, and a device_add on its heels finds the
+# chardev still taken.
 qmp() {
-  printf '{"execute":"qmp_capabilities"}\n%s\n' "$1" |
-    socat -t 1 - "UNIX-CONNECT:$run_dir/qmp" >>"$run_dir/out/qmp.log" 2>&1
-  tail -n 1 "$run_dir/out/qmp.log" | grep -q '"return"' || echo "rig: QMP did not take $1" >&2
+  local command=$1 event=${2:-}
+  coproc QMP { exec socat - "UNIX-CONNECT:$run_dir/qmp" 2>>"$run_dir/out/qmp.log"; }
+  local pid=$QMP_PID in=${QMP[0]} out=${QMP[1]}
+  printf '{"execute":"qmp_capabilities"}\n%s\n' "$command" >&"$out"
+  local line returns=0 seen="" failed=""
+  while IFS= read -r -t 5 line <&"$in"; do
+    printf '%s\n' "$line" >>"$run_dir/out/qmp.log"
+    case $line in
+      *'"return"'*) returns=$((returns + 1)) ;;
+      *'"error"'*) failed=1 ;;
+    esac
+    [ -n "$event" ] && [[ $line == *"\"event\": \"$event\""* ]] && seen=1
+    [ -n "$failed" ] && break
+    [ "$returns" -ge 2 ] && { [ -z "$event" ] || [ -n "$seen" ]; } && break
+  done
+  exec {out}>&- {in}<&-
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ -n "$failed" ] || [ "$returns" -lt 2 ] || { [ -n "$event" ] && [ -z "$seen" ]; }; then
+    echo "rig: QMP did not take $command" >&2
+    tail -n 1 "$run_dir/out/qmp.log" >&2
+  fi
 }
 
-readonly USB_DEVICE='"driver":"usb-serial","bus":"xhci.0","chardev":"u1","id":"ftdi","port":"1","serial":"RIG0001"'
+# The adapter as QEMU's device_add takes it: always on the same USB port,
+# so its path stays the same; the serial number tells one from another.
+usb_device() {
+  printf '"driver":"usb-serial","bus":"xhci.0","chardev":"u1","id":"ftdi","port":"1","serial":"%s"' "$1"
+}
 
 run() {
   local out=$1 seconds=$2 command=$3
@@ -205,8 +235,9 @@ run() {
     line=${line%$'\r'}
     printf '%s\n' "$line"
     case $line in
-      "@@rig unplug"*) qmp '{"execute":"device_del","arguments":{"id":"ftdi"}}' ;;
-      "@@rig replug"*) qmp "{\"execute\":\"device_add\",\"arguments\":{$USB_DEVICE}}" ;;
+      "@@rig unplug") qmp '{"execute":"device_del","arguments":{"id":"ftdi"}}' DEVICE_DELETED ;;
+      "@@rig replug") qmp "{\"execute\":\"device_add\",\"arguments\":{$(usb_device RIG0001)}}" ;;
+      "@@rig replug-other") qmp "{\"execute\":\"device_add\",\"arguments\":{$(usb_device RIG0002)}}" ;;
       "@@rig exit "*) status=${line#@@rig exit } ;;
     esac
   done <"$run_dir/console"
