@@ -22,7 +22,12 @@ using tw::test::ReadWhole;
 using tw::test::TempDir;
 using tw::test::WriteFile;
 
-TEST(CliOnRealDrivers, ReadsAndWritesAVerifiedProfileThroughTheUsbAdapterAndTheUart) {
+class CliOnRealDrivers : public testing::Test {
+ protected:
+  void TearDown() override { tw::rig::RestoreAdapter(); }
+};
+
+TEST_F(CliOnRealDrivers, ReadsAndWritesAVerifiedProfileThroughTheUsbAdapterAndTheUart) {
   for (const std::string& port : {kUsb, kUart}) {
     SCOPED_TRACE(port);
     TempDir dir;
@@ -47,7 +52,7 @@ TEST(CliOnRealDrivers, ReadsAndWritesAVerifiedProfileThroughTheUsbAdapterAndTheU
   }
 }
 
-TEST(CliOnRealDrivers, FailsAPortWhoseDriverDoesNotApplyTheRateAndSaysAtWhichItRuns) {
+TEST_F(CliOnRealDrivers, FailsAPortWhoseDriverDoesNotApplyTheRateAndSaysAtWhichItRuns) {
   for (const std::string& port : {kUsb, kUart}) {
     SCOPED_TRACE(port);
     TempDir dir;
@@ -72,7 +77,7 @@ TEST(CliOnRealDrivers, FailsAPortWhoseDriverDoesNotApplyTheRateAndSaysAtWhichItR
   }
 }
 
-TEST(CliOnRealDrivers, AWriteOnTwoPortsSaysThePulledOutOneIsGoneAndFinishesTheOther) {
+TEST_F(CliOnRealDrivers, AWriteOnTwoPortsSaysThePulledOutOneIsGoneAndFinishesTheOther) {
   TempDir dir;
   const std::string wanted = (dir / "wanted.profile").string();
   WriteFile(wanted, "model=VX-60\nname=Pair\npin=2468\n");
@@ -90,8 +95,6 @@ TEST(CliOnRealDrivers, AWriteOnTwoPortsSaysThePulledOutOneIsGoneAndFinishesTheOt
   EXPECT_TRUE(std::regex_search(write.out, std::regex("\n" + kUart + " +VX-60 +ok"))) << write.out;
   EXPECT_NE(write.out.find(kUsb + ": " + kUsb + " went away: "), std::string::npos) << write.out;
 
-  tw::rig::AskHost("replug");
-  ASSERT_TRUE(tw::rig::WaitForNode(kUsb, true));
   const std::string read = (dir / "read.profile").string();
   const tw::rig::CliRun back = RunCli({"read", "--port", kUart, "--model", "VX-60", "-o", read}, dir.Path());
   ASSERT_EQ(back.status, 0) << back.out << back.err;

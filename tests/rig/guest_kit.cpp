@@ -40,6 +40,17 @@ std::string UsbAttribute(const std::string& tty, const std::string& name) {
   return value;
 }
 
+void RestoreAdapter() {
+  if (UsbAttribute(kUsb, "serial") == "RIG0001") return;
+  auto anyAdapter = [] { return fs::exists(kUsb) || fs::exists("/dev/ttyUSB1"); };
+  if (anyAdapter()) {
+    AskHost("unplug");
+    tw::test::WaitFor([&] { return !anyAdapter(); }, std::chrono::seconds(5));
+  }
+  AskHost("replug");
+  WaitForNode(kUsb, true);
+}
+
 CliRun RunCli(const std::vector<std::string>& args, const std::string& dir,
               const std::function<void(const std::string&)>& whileRunning, std::chrono::seconds limit) {
   char self[PATH_MAX] = {};

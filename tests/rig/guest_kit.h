@@ -28,6 +28,11 @@ bool WaitForNode(const std::string& path, bool present,
 // has none; and any attribute of that USB device.
 std::string UsbAttribute(const std::string& tty, const std::string& name);
 
+// Puts the first adapter back as /dev/ttyUSB0 when a test left it out, or
+// left another in: each test starts from the same hardware, whatever the
+// one before it came to.
+void RestoreAdapter();
+
 struct CliRun {
   int status = -1;  // -1: it did not end in time
   std::string out, err;
