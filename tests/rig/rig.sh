@@ -196,6 +196,9 @@ run() {
   [ -f "$out/vmlinuz" ] || die "no image in $out (rig.sh image first)"
   : "${RIG_SIM:?RIG_SIM names tarnwick-sim}"
   trap cleanup EXIT
+  # Stopped from outside (ctest's time-out): the cleanup still ends QEMU.
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
   run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-rig-XXXXXX")
   mkdir "$run_dir/out"
   printf '%s\n' "$command" >"$run_dir/out/job"
