@@ -241,8 +241,13 @@ void TForm1::ComboBoxBaudrateChange() {
   if (!PortOpen()) return;
   // A rate the driver refuses leaves the port open at the rate it holds, and
   // the window says nothing here: every command begins with RefreshPort,
-  // whose reopening at the chosen rate fails and says so.
-  [[maybe_unused]] const bool taken = Link->SetBaudRate(SelectedBaudRate());
+  // whose reopening at the chosen rate fails and says so. One it takes but
+  // does not apply is said at once, and the port closed as an open would
+  // leave it: the line no longer runs at the rate the form shows.
+  if (Link->SetBaudRate(SelectedBaudRate())) return;
+  if (!ConcludeRateNotHeld(ComboBoxUartPort->Text())) return;
+  Link->ClosePort();
+  ShowPortClosed();
 }
 
 bool TForm1::RefreshPort() {

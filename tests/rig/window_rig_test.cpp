@@ -101,6 +101,24 @@ TEST_F(WindowOnRealDrivers, ARateTheDriverDoesNotApplyIsSaidInTheStatusAndTheLog
   EXPECT_TRUE(w.form.PortOpen());
 }
 
+TEST_F(WindowOnRealDrivers, ARateTheDriverDoesNotApplyPickedOnAnOpenPortIsSaidAtOnceAndClosesIt) {
+  const ScratchDir scratch;
+  Window w(scratch.path + "/settings");
+  w.Pick("ComboBoxBaudrate", "115200");
+  OpenAdapter(w, tw::rig::kUart);
+  ASSERT_TRUE(w.form.PortOpen());
+  w.Pick("ComboBoxBaudrate", "3686400");
+  // The 8250 driver keeps the rate it had.
+  const std::string said = tw::rig::kUart +
+                           " runs at 115200 Bd, not at the 3686400 Bd chosen: its driver does not apply that rate. "
+                           "The port is closed; choose another rate.";
+  EXPECT_EQ(Status(w), said);
+  EXPECT_TRUE(w.LogShown().endsWith(QString::fromStdString("-- " + said + "\n"))) << w.LogShown().toStdString();
+  EXPECT_FALSE(w.form.PortOpen());
+  EXPECT_EQ(w.Text("ButtonOpenPort"), "Open");
+  EXPECT_TRUE(w.messages.empty());
+}
+
 TEST_F(WindowOnRealDrivers, TheAdapterPulledOutWhileIdleIsShownClosedAtOnceAndReopenedOnlyWhenItIsTheSame) {
   const ScratchDir scratch;
   Window w(scratch.path + "/settings");
