@@ -94,6 +94,12 @@ TEST_F(WindowOnRealDrivers, ARateTheDriverDoesNotApplyIsSaidInTheStatusAndTheLog
   EXPECT_TRUE(w.messages.empty()) << "a box for what the status line says: " << w.messages[0];
   EXPECT_EQ(w.Text("ButtonOpenPort"), "Open");
   Picture(w, "rate-not-applied");
+  w.Click("RadioButtonLanguageChinese");
+  EXPECT_EQ(w.Widget<QLabel>("LabelStatus")->text(),
+            QString::fromStdString(kUsb) + QString::fromUtf8(" 实际运行在 9600 Bd，而不是所选的 3686400 Bd：其驱动不支持该"
+                                                             "波特率。端口已关闭；请选择其他波特率。"));
+  Picture(w, "rate-not-applied-zh");
+  w.Click("RadioButtonLanguageEnglish");
 
   // At a rate the driver makes, the same port opens.
   w.Pick("ComboBoxBaudrate", "115200");
