@@ -34,7 +34,8 @@ const char* const kUsage =
 
 namespace {
 
-// `most`: past it a number is a typo; the port's fastest rate is 3686400 Bd.
+// `most`: past it a number is no count (or rate) at all; whether a rate is
+// one the port takes is checked later, against the port's own list.
 bool ParseCount(const std::string& text, int& out, long most = 1000000) {
   char* end = nullptr;
   errno = 0;

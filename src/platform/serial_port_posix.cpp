@@ -123,6 +123,7 @@ bool SerialPort::Configure(int baud) {
   // did; the first failure is the one reported.
   int error = 0;
   int held = 0;
+  bool rateNotHeld = false;
   LineSettings line = LineSettingsFrom(current);
   if (::tcsetattr(fd_, TCSANOW, &line.attributes) != 0) error = errno;
   if (tw_set_custom_baud(fd_, baud) != 0) {
@@ -131,14 +132,17 @@ bool SerialPort::Configure(int baud) {
     // TCSETS2 succeeds for a rate the driver cannot make: it falls back to
     // one it can and says so only in what it holds afterwards (ftdi_sio and
     // the 8250 driver at 3686400 Bd, say: 9600, or the rate before).
-    if (!error) error = EINVAL;
+    if (!error) {
+      error = EINVAL;
+      rateNotHeld = held > 0;
+    }
   }
   // A pseudo-terminal has no modem lines and answers ENOTTY, which is fine:
   // the result goes unchecked.
   ::ioctl(fd_, TIOCMBIC, &line.modemLinesToClear);
   if (!error) return true;
   failure_ = {.cause = OpenFailure::Cause::kOther, .error = error};
-  if (error == EINVAL && held > 0) {
+  if (rateNotHeld) {
     failure_.cause = OpenFailure::Cause::kRateNotHeld;
     failure_.rateAsked = baud;
     failure_.rateHeld = held;
