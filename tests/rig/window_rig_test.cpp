@@ -67,16 +67,21 @@ TEST_F(WindowOnRealDrivers, ReadAllFillsTheFormThroughTheFtdiDriver) {
   Window w(scratch.path + "/settings");
   OpenAdapter(w);
   ASSERT_TRUE(w.form.PortOpen()) << (w.messages.empty() ? "" : w.messages[0]);
-  // A name only the module holds, so that only a read can bring it to the form.
-  ASSERT_TRUE(w.form.SendText("AT+NAME=Through FTDI\r\n"));
-  ASSERT_TRUE(w.WaitFor([&] { return w.LogHasLine("OK", qRgb(0, 0, 255)); }));
+  // Values only the module holds, so that only a read can bring them to the form.
+  int acknowledged = 0;
+  for (const char* set : {"AT+NAME=Through FTDI\r\n", "AT+PSWD=4096\r\n"}) {
+    ASSERT_TRUE(w.form.SendText(set));
+    ++acknowledged;
+    ASSERT_TRUE(w.WaitFor([&] { return w.LogShown().count("\nOK") >= acknowledged; })) << set;
+  }
   w.Type("EditDeviceName", "");
+  w.Type("EditPinCode", "");
 
   w.Click("ButtonReadAllInfo");
   ASSERT_TRUE(w.WaitFor([&] { return !w.form.Outcome().Running(); }, 60));
   EXPECT_TRUE(std::regex_match(Status(w), std::regex("Read ([0-9]+) of \\1 settings\\."))) << Status(w);
   EXPECT_EQ(w.Text("EditDeviceName"), "Through FTDI");
-  EXPECT_FALSE(w.Text("EditPinCode").isEmpty());
+  EXPECT_EQ(w.Text("EditPinCode"), "4096");
   EXPECT_TRUE(w.messages.empty());
 }
 
