@@ -34,11 +34,13 @@ const char* const kUsage =
 
 namespace {
 
-bool ParseCount(const std::string& text, int& out) {
+// `most`: past it a number is no count (or rate) at all; whether a rate is
+// one the port takes is checked later, against the port's own list.
+bool ParseCount(const std::string& text, int& out, long most = 1000000) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v <= 0 || v > 1000000) return false;
+  if (text.empty() || *end != '\0' || errno != 0 || v <= 0 || v > most) return false;
   out = static_cast<int>(v);
   return true;
 }
@@ -125,7 +127,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "-o") {
       o.output = text;
     } else if (arg == "--baud") {
-      if (!ParseCount(text, o.baud)) {
+      if (!ParseCount(text, o.baud, 100000000)) {
         error = "--baud: not a rate: " + text;
         return false;
       }

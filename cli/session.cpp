@@ -142,6 +142,10 @@ bool Session::Open(const protocol::ModelInfo& model, int baud, std::string& erro
     return true;
   }
   error = Complaint();
+  // A rate the driver does not apply is said in the window's status line,
+  // not in a message: the link's own word of it.
+  if (error.empty())
+    error = ui::Utf8FromGbk(app::OpenFailureText(port_, form_->Link->LastOpenFailure(), app::Language::English));
   if (error.empty()) error = port_ + " could not be opened";
   return false;
 }

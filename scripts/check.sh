@@ -44,6 +44,12 @@ ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 300
 # Everything, as it ships, with the benchmarks built too.
 build build -DTW_SANITIZE= -DTW_LINK_ONLY=OFF -DTW_BENCH=ON
 ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300
+# The real serial drivers under QEMU (tests/rig) were among them: a build
+# that left them out has not run them.
+ctest --test-dir build -N -L rig | grep -q 'Total Tests: [1-9]' || {
+  echo "the rig's tests (tests/rig) were left out of the build" >&2
+  exit 1
+}
 
 # The Debian package of that build, unpacked and validated as installed.
 PACKAGE_BUILD=build bash scripts/package-check.sh

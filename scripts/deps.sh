@@ -15,6 +15,7 @@ PACKAGES=(
   minicom
   file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev lintian
   clang-14 libclang-rt-14-dev llvm-14
+  qemu-system-x86 busybox-static kmod cpio
   "$@"
 )
 

@@ -1,4 +1,5 @@
-// tarnwick-sim: plays one Bluetooth serial module on a pseudo-terminal.
+// tarnwick-sim: plays one Bluetooth serial module on a pseudo-terminal, or on
+// a unix socket.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "sim/module.h"
 #include "sim/outbox.h"
 #include "sim/pty_port.h"
+#include "sim/socket_port.h"
 #include "sim/state_file.h"
 
 namespace {
@@ -42,7 +44,10 @@ constexpr std::string_view kUsage =
     "  --state FILE   load the settings from FILE and save them there\n"
     "  --trace        log every byte received (RX) and sent (TX) to stderr\n"
     "  --link PATH    publish the port as PATH instead of the virtual-port directory\n"
-    "Prints \"PORT <link>\" on stdout once the port is ready; runs until SIGINT or SIGTERM.\n";
+    "  --socket PATH  serve a unix socket at PATH instead of a pseudo-terminal (one\n"
+    "                 client at a time; a socket carries no rate, so no --baud)\n"
+    "Prints \"PORT <link>\" (or the socket's path) on stdout once the port is ready; runs\n"
+    "until SIGINT or SIGTERM.\n";
 
 // Housekeeping period of the loop when nothing is due (see pty_port.cpp).
 constexpr Millis kIdleTurn{20};
@@ -64,6 +69,7 @@ struct Options {
   bool trace = false;
   std::string state;
   std::string link;
+  std::string socket;
 };
 
 volatile sig_atomic_t g_stop = 0;
@@ -114,6 +120,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--pause") ok = number(o.pause);
     else if (arg == "--state") ok = value(o.state);
     else if (arg == "--link") ok = value(o.link);
+    else if (arg == "--socket") ok = value(o.socket);
     else if (arg == "--baud") ok = number(o.baud);
     else if (arg == "--silent") o.silent = true;
     else if (arg == "--refuse") o.refuse = true;
@@ -128,6 +135,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       return false;
     }
     if (!ok) return false;
+  }
+  if (!o.socket.empty() && (o.baud > 0 || !o.link.empty())) {
+    std::fprintf(stderr, "tarnwick-sim: --socket takes neither --baud nor --link\n%s", kUsage.data());
+    return false;
   }
   if (tw::sim::FindModel(o.model) == nullptr) {
     std::fprintf(stderr, "tarnwick-sim: unknown model %s\n%s", o.model.c_str(), kUsage.data());
@@ -161,10 +172,11 @@ void TraceBytes(const char* direction, std::string_view bytes) {
   TraceLine(text);
 }
 
-// Writes all of `bytes` unless the client leaves the port full for too long.
+// Writes all of `bytes` unless the client leaves the port full for too long
+// (or, on a socket, there is no client: fd -1).
 void WriteAll(int fd, std::string_view bytes, bool trace) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  while (fd >= 0 && done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
@@ -180,6 +192,56 @@ void WriteAll(int fd, std::string_view bytes, bool trace) {
     TraceLine("-- lost " + std::to_string(bytes.size() - done) + " bytes: nobody reads the port");
 }
 
+// What the loop needs of the port it serves.
+class Line {
+ public:
+  virtual ~Line() = default;
+  virtual int PollFd() const = 0;
+  // After PollFd was ready with `revents`: the bytes received, if any.
+  virtual std::size_t Take(short revents, char* buffer, std::size_t size) = 0;
+  // Where answers go, or -1 while nobody would hear them.
+  virtual int AnswerFd() const = 0;
+  // The rate the client set on its end, or -1 when the line carries none.
+  virtual int Rate() const = 0;
+  virtual void EndTurn() {}
+};
+
+class PtyLine final : public Line {
+ public:
+  explicit PtyLine(tw::sim::Pty& pty) : pty_(pty) {}
+  int PollFd() const override { return pty_.master(); }
+  std::size_t Take(short revents, char* buffer, std::size_t size) override {
+    if (!(revents & POLLIN)) {
+      // Cannot happen while the slave fd is held; never spin if it does.
+      usleep(static_cast<useconds_t>(kIdleTurn.count()) * 1000);
+      return 0;
+    }
+    ssize_t n = read(pty_.master(), buffer, size);
+    // Before anything is answered: a client that took the port and then
+    // wrote may close and reopen it as soon as it has its answer.
+    pty_.ReleaseExclusive();
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  int AnswerFd() const override { return pty_.master(); }
+  int Rate() const override { return pty_.LineRate(); }
+  void EndTurn() override { pty_.ReleaseExclusive(); }  // also for clients that open and close without a word
+
+ private:
+  tw::sim::Pty& pty_;
+};
+
+class SocketLine final : public Line {
+ public:
+  explicit SocketLine(tw::sim::SocketPort& socket) : socket_(socket) {}
+  int PollFd() const override { return socket_.PollFd(); }
+  std::size_t Take(short, char* buffer, std::size_t size) override { return socket_.Serve(buffer, size); }
+  int AnswerFd() const override { return socket_.client(); }
+  int Rate() const override { return -1; }
+
+ private:
+  tw::sim::SocketPort& socket_;
+};
+
 class Simulator {
  public:
   Simulator(const Options& o, const tw::sim::ModelDef& model, tw::sim::Values values)
@@ -191,7 +253,7 @@ class Simulator {
     module_.AnswerAtOnce(o.atOnce);
   }
 
-  int Run(tw::sim::Pty& pty, const sigset_t& waitMask) {
+  int Run(Line& line, const sigset_t& waitMask) {
     char buffer[4096];
     while (!g_stop) {
       Millis now = Now();
@@ -201,26 +263,20 @@ class Simulator {
       Millis wait = std::max(Millis{0}, next - now);
       timespec timeout{static_cast<time_t>(wait.count() / 1000),
                        static_cast<long>(wait.count() % 1000) * 1000000L};
-      pollfd p{pty.master(), POLLIN, 0};
+      pollfd p{line.PollFd(), POLLIN, 0};
       int ready = ppoll(&p, 1, &timeout, &waitMask);
       if (ready < 0 && errno != EINTR) {
         std::perror("tarnwick-sim: poll");
         return 1;
       }
       now = Now();
-      if (ready > 0 && (p.revents & POLLIN)) {
-        ssize_t n = read(pty.master(), buffer, sizeof buffer);
-        // Before anything is answered: a client that took the port and then
-        // wrote may close and reopen it as soon as it has its answer.
-        pty.ReleaseExclusive();
-        if (n > 0) Received(std::string_view(buffer, static_cast<std::size_t>(n)), now, pty.LineRate());
-      } else if (ready > 0) {
-        // Cannot happen while the slave fd is held; never spin if it does.
-        usleep(static_cast<useconds_t>(kIdleTurn.count()) * 1000);
+      if (ready > 0) {
+        if (std::size_t n = line.Take(p.revents, buffer, sizeof buffer))
+          Received(std::string_view(buffer, n), now, line.Rate());
       }
       Forward(module_.Advance(now), now);
-      for (const std::string& piece : outbox_.TakeDue(now)) WriteAll(pty.master(), piece, o_.trace);
-      pty.ReleaseExclusive();  // also for clients that open and close without a word
+      for (const std::string& piece : outbox_.TakeDue(now)) WriteAll(line.AnswerFd(), piece, o_.trace);
+      line.EndTurn();
     }
     return 0;
   }
@@ -260,6 +316,28 @@ class Simulator {
   tw::sim::Outbox outbox_;
 };
 
+const char* DialectName(const tw::sim::ModelDef& model) {
+  return model.dialect == tw::sim::Dialect::Crlf ? "CRLF" : "bare";
+}
+
+int ServeSocket(const Options& o, const tw::sim::ModelDef& model, Simulator& sim, const sigset_t& waitMask) {
+  tw::sim::SocketPort socket;
+  std::string error;
+  if (!socket.Listen(o.socket, error)) {
+    std::fprintf(stderr, "tarnwick-sim: cannot serve the socket: %s\n", error.c_str());
+    return 1;
+  }
+  sim.SaveState();
+  std::fprintf(stderr, "tarnwick-sim: %s (%s dialect) on socket %s%s%s\n", o.model.c_str(), DialectName(model),
+               o.socket.c_str(), o.silent ? ", silent" : "", o.refuse ? ", refusing sets" : "");
+  std::printf("PORT %s\n", o.socket.c_str());
+  std::fflush(stdout);
+  SocketLine line(socket);
+  int status = sim.Run(line, waitMask);
+  sim.SaveState();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +370,9 @@ int main(int argc, char** argv) {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  Simulator sim(o, model, std::move(values));
+  if (!o.socket.empty()) return ServeSocket(o, model, sim, waitMask);
+
   tw::sim::Pty pty;
   if (!pty.Open(error)) {
     std::fprintf(stderr, "tarnwick-sim: %s\n", error.c_str());
@@ -309,17 +390,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Simulator sim(o, model, std::move(values));
   sim.SaveState();  // the file exists, with every key, from the start
   std::string rate = o.baud > 0 ? ", only at " + std::to_string(o.baud) + " Bd" : "";
   std::fprintf(stderr, "tarnwick-sim: %s (%s dialect) on %s%s%s%s\n", o.model.c_str(),
-               model.dialect == tw::sim::Dialect::Crlf ? "CRLF" : "bare",
+               DialectName(model),
                pty.slavePath().c_str(), o.silent ? ", silent" : "", o.refuse ? ", refusing sets" : "",
                rate.c_str());
   std::printf("PORT %s\n", link.c_str());
   std::fflush(stdout);
 
-  int status = sim.Run(pty, waitMask);
+  PtyLine line(pty);
+  int status = sim.Run(line, waitMask);
   sim.SaveState();
   tw::sim::RemoveLink(link, pty.slavePath());
   return status;

@@ -232,6 +232,7 @@ void TForm1::ButtonOpenPortClick() {
   int baud = SelectedBaudRate();
   std::string port = ComboBoxUartPort->Text();
   if (!Link->OpenPort(port, baud, protocol::DialectOf(ComboBoxModelNo->Text()))) {
+    if (ConcludeRateNotHeld(port)) return;
     // Nearly always something the user can put right (the device's group,
     // another program holding it); say which, and leave the form as it was.
     // With no port picked there is nothing to explain.
@@ -247,8 +248,13 @@ void TForm1::ComboBoxBaudrateChange() {
   if (!PortOpen()) return;
   // A rate the driver refuses leaves the port open at the rate it holds, and
   // the window says nothing here: every command begins with RefreshPort,
-  // whose reopening at the chosen rate fails and says so.
-  [[maybe_unused]] const bool taken = Link->SetBaudRate(SelectedBaudRate());
+  // whose reopening at the chosen rate fails and says so. One it takes but
+  // does not apply is said at once, and the port closed as an open would
+  // leave it: the line no longer runs at the rate the form shows.
+  if (Link->SetBaudRate(SelectedBaudRate())) return;
+  if (!ConcludeRateNotHeld(ComboBoxUartPort->Text())) return;
+  Link->ClosePort();
+  ShowPortClosed();
 }
 
 bool TForm1::RefreshPort() {
@@ -260,10 +266,19 @@ bool TForm1::RefreshPort() {
     // Closed is closed: the buttons say so too, and the next click on the
     // port button opens rather than "closes" a port that is not open.
     ShowPortClosed();
-    ShowMessage(PortErrorText().In(ChosenLanguage()));
+    if (!ConcludeRateNotHeld(port)) ShowMessage(PortErrorText().In(ChosenLanguage()));
     return false;
   }
   NoteOpened(port);
+  return true;
+}
+
+bool TForm1::ConcludeRateNotHeld(const std::string& port) {
+  const platform::OpenFailure& failure = Link->LastOpenFailure();
+  if (failure.cause != platform::OpenFailure::Cause::kRateNotHeld) return false;
+  // Nothing stops the person here (another rate is one pick away), so no
+  // box: the status line and the log say at what rate the driver runs.
+  Conclude(OpenFailureText(port, failure, Language::English), OpenFailureText(port, failure, Language::Chinese));
   return true;
 }
 

@@ -265,6 +265,9 @@ class TForm1 : public ui::Form {
   // The port button and the buttons that need an open port, as the port is.
   void ShowPortOpen();
   void ShowPortClosed();
+  // After a failed open: true when it failed on a rate the driver does not
+  // apply, which is then said in the status line and the log.
+  bool ConcludeRateNotHeld(const std::string& port);
   // An open port's name and what identifies its device, for when it goes.
   void NoteOpened(const std::string& port);
   // Opens the awaited port again if its device is back; says once if

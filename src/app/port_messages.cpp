@@ -54,6 +54,13 @@ constexpr Text kVanished = {
 
 constexpr Text kNotAPort = {"{port} is not a serial port.", "{port} 不是串口。"};
 
+// The port is closed again by then: a line at another rate than the
+// module's carries only garbage either way.
+constexpr Text kRateNotHeld = {
+    "{port} runs at {held} Bd, not at the {asked} Bd chosen: its driver does not apply that rate. "
+    "The port is closed; choose another rate.",
+    "{port} 实际运行在 {held} Bd，而不是所选的 {asked} Bd：其驱动不支持该波特率。端口已关闭；请选择其他波特率。"};
+
 constexpr Text kOther = {"{port} could not be opened: {error}.", "无法打开 {port}：{error}。"};
 
 // One pass, so a value (a program may be called anything) is never read
@@ -85,6 +92,8 @@ const Text& TextFor(const platform::OpenFailure& f) {
       return kVanished;
     case Cause::kNotAPort:
       return kNotAPort;
+    case Cause::kRateNotHeld:
+      return kRateNotHeld;
     case Cause::kNone:
     case Cause::kOther:
       break;
@@ -152,6 +161,8 @@ std::string OpenFailureText(const std::string& port, const platform::OpenFailure
                {"mode", mode},
                {"program", ui::GbkFromUtf8(f.holder)},
                {"pid", std::to_string(f.holderPid)},
+               {"asked", std::to_string(f.rateAsked)},
+               {"held", std::to_string(f.rateHeld)},
                {"error", error ? error : "unknown error"}});
 }
 

@@ -13,6 +13,7 @@ struct OpenFailure {
     kInUse,         // another program holds it: exclusive use, flock, or a live lock file
     kVanished,      // nothing at the path (any more): unplugged, or a link left dangling
     kNotAPort,      // something that is neither a character device nor a FIFO
+    kRateNotHeld,   // the driver took the rate asked for but runs at another
     kOther,         // anything else; `error` says what
   };
   Cause cause = Cause::kNone;
@@ -26,6 +27,9 @@ struct OpenFailure {
   // kInUse: the program holding the port, when it can be found.
   int holderPid = 0;
   std::string holder;  // its name (/proc/<pid>/comm), or empty
+
+  // kRateNotHeld: what was asked for and what the driver reads back.
+  int rateAsked = 0, rateHeld = 0;
 };
 
 // The failure an open(2) of `path` ending in `error` stands for, with what

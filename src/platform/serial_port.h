@@ -59,8 +59,8 @@ class SerialPort final : public Port {
   // 8N1, raw, no flow control, DTR and RTS off, at any rate 2400..3686400.
   // True when the line settings took and the driver holds the rate
   // (HoldsRate); a rate it refuses is a failure of cause kOther with the
-  // driver's error, one it does not hold, or none at all, kOther with
-  // EINVAL. A pseudo-terminal has no modem lines, which does not count as a failure.
+  // driver's error, one it does not hold kRateNotHeld with both rates, and
+  // none at all kOther with EINVAL. A pseudo-terminal has no modem lines, which does not count as a failure.
   [[nodiscard]] bool Configure(int baud) override;
   [[nodiscard]] bool IsOpen() const override { return fd_ >= 0; }
   [[nodiscard]] bool IsTerminal() const override { return terminal_; }

@@ -122,20 +122,31 @@ bool SerialPort::Configure(int baud) {
   // Every step is tried, as far as it can go, whatever the one before it
   // did; the first failure is the one reported.
   int error = 0;
+  int held = 0;
+  bool rateNotHeld = false;
   LineSettings line = LineSettingsFrom(current);
   if (::tcsetattr(fd_, TCSANOW, &line.attributes) != 0) error = errno;
   if (tw_set_custom_baud(fd_, baud) != 0) {
     if (!error) error = errno;
-  } else if (!HoldsRate(baud, tw_get_custom_baud(fd_))) {
+  } else if (held = tw_get_custom_baud(fd_); !HoldsRate(baud, held)) {
     // TCSETS2 succeeds for a rate the driver cannot make: it falls back to
-    // one it can and says so only in what it holds afterwards.
-    if (!error) error = EINVAL;
+    // one it can and says so only in what it holds afterwards (ftdi_sio and
+    // the 8250 driver at 3686400 Bd, say: 9600, or the rate before).
+    if (!error) {
+      error = EINVAL;
+      rateNotHeld = held > 0;
+    }
   }
   // A pseudo-terminal has no modem lines and answers ENOTTY, which is fine:
   // the result goes unchecked.
   ::ioctl(fd_, TIOCMBIC, &line.modemLinesToClear);
   if (!error) return true;
   failure_ = {.cause = OpenFailure::Cause::kOther, .error = error};
+  if (rateNotHeld) {
+    failure_.cause = OpenFailure::Cause::kRateNotHeld;
+    failure_.rateAsked = baud;
+    failure_.rateHeld = held;
+  }
   return false;
 }
 

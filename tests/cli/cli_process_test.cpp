@@ -441,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingProfileFile", {"write", "--port", "{port}", "--profile", "{dir}/absent"}, "cannot read the profile"},
         BadCase{"RateNotListed", {"write", "--port", "{port}", "--profile", "{dir}/good", "--baud", "1234"},
                 "1234 Bd is not one of the port's rates"},
+        BadCase{"RatePastTheFastest", {"write", "--port", "{port}", "--profile", "{dir}/good", "--baud", "3686401"},
+                "3686401 Bd is not one of the port's rates"},
         BadCase{"SamePortTwice", {"write", "--port", "{port}", "--port", "{port}", "--profile", "{dir}/good"}, "is given twice"},
         BadCase{"UnknownOption", {"write", "--prot", "{port}", "--profile", "{dir}/good"}, "'write' takes no option --prot"},
         BadCase{"NoProfile", {"write", "--port", "{port}"}, "'write' needs --profile"},

@@ -155,8 +155,10 @@ class ScriptedPort final : public platform::Port {
     failure_ = {};
     line_.rate_ = line_.heldRate_ ? line_.heldRate_ : baud;
     if (line_.rate_ == baud) return true;
-    failure_.cause = platform::OpenFailure::Cause::kOther;
+    failure_.cause = platform::OpenFailure::Cause::kRateNotHeld;
     failure_.error = EINVAL;
+    failure_.rateAsked = baud;
+    failure_.rateHeld = line_.rate_;
     return false;
   }
   const platform::OpenFailure& LastOpenFailure() const override { return failure_; }

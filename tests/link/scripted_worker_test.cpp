@@ -305,8 +305,10 @@ TEST(ScriptedWorker, ARateTheDriverDoesNotHoldIsReported) {
   TCommThread link(nullptr, PortOn(line));
   line.HoldRate(9600);
   EXPECT_FALSE(link.OpenPort(kPort, 3686400, Dialect::Crlf));
-  EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kOther);
+  EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kRateNotHeld);
   EXPECT_EQ(link.LastOpenFailure().error, EINVAL);
+  EXPECT_EQ(link.LastOpenFailure().rateAsked, 3686400);
+  EXPECT_EQ(link.LastOpenFailure().rateHeld, 9600);
   EXPECT_FALSE(link.PortOpen());
   EXPECT_FALSE(Queue(link, "AT\r\n")) << "the port was closed again";
 
@@ -315,7 +317,7 @@ TEST(ScriptedWorker, ARateTheDriverDoesNotHoldIsReported) {
   EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kNone);
   line.HoldRate(9600);
   EXPECT_FALSE(link.SetBaudRate(3686400));
-  EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kOther);
+  EXPECT_EQ(link.LastOpenFailure().cause, platform::OpenFailure::Cause::kRateNotHeld);
   EXPECT_TRUE(link.PortOpen());
   ASSERT_TRUE(Queue(link, "AT\r\n"));
   EXPECT_EQ(line.ReceiveWritten(4), "AT\r\n");
