@@ -42,6 +42,7 @@ TForm1::TForm1(Environment env) : ui::Form("Form1", kClientWidth, kClientHeight)
   TimerWrite = MakeTimer("TimerWrite", 1000, false);
   TimerHid = MakeTimer("TimerHid", 30, false);
   TimerPort = MakeTimer("TimerPort", 1000, false);
+  TimerFind = MakeTimer("TimerFind", kCrlfAnswerWaitMs, false);
   Bind();
 }
 
@@ -94,6 +95,7 @@ void TForm1::Bind() {
     byId_[i]->OnUserEdit = [this, i] { notRead_[i] = false; };
   }
   TimerPort->OnTimer = [this] { TimerPortTimer(); };
+  TimerFind->OnTimer = [this] { finder_->TimerFindTimer(); };
 }
 
 // ---------------------------------------------------------------- lifecycle

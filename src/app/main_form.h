@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/captions.h"
+#include "app/module_finder.h"
 #include "design/control_id.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
@@ -72,6 +73,8 @@ class TForm1 : public ui::Form {
   // While a port that went away is awaited: looks for its device once a
   // second, in case no watch said it came back.
   ui::Timer* TimerPort = nullptr;
+  // The module finder's wait for each answer.
+  ui::Timer* TimerFind = nullptr;
 
   // ---- state ----
   std::unique_ptr<link::TCommThread> Link;
@@ -168,6 +171,11 @@ class TForm1 : public ui::Form {
   // The form's contents become the user's word as they stand (factory
   // defaults, a profile): nothing is left out as not read.
   void ForgetNotRead() { notRead_.fill(false); }
+
+  // ---- finding the module ----
+  // The one finder of the rate and model, which the window's button and
+  // tarnwick-cli both run.
+  ModuleFinder& Finder() { return *finder_; }
 
   // ---- traffic log ----
   void LogText(const char* text, ui::Colour colour);
@@ -289,6 +297,7 @@ class TForm1 : public ui::Form {
   KnownPort awaited_;  // the port that went away, while awaited
   bool otherDeviceSaid_ = false;  // about the awaited port's name
   std::shared_ptr<void> portWatch_;
+  std::unique_ptr<ModuleFinder> finder_ = std::make_unique<ModuleFinder>(*this);
   std::array<ui::Control*, design::kControlCount> byId_{};
   protocol::SequenceOutcome outcome_;
   std::array<bool, design::kControlCount> notRead_{};
