@@ -58,6 +58,7 @@ TForm1::~TForm1() {
 
 void TForm1::Bind() {
   ButtonOpenPort->OnClick = [this] { ButtonOpenPortClick(); };
+  ButtonFindModule->OnClick = [this] { ButtonFindModuleClick(); };
   ComboBoxUartPort->OnDropDown = [this] { ComboBoxUartPortDropDown(); };
   ComboBoxBaudrate->OnChange = [this] { ComboBoxBaudrateChange(); };
   // Picking a Multi-SPP target re-applies the line settings, as the baud
@@ -391,7 +392,8 @@ void TForm1::ButtonClearMemoClick() { RichEdit1->Clear(); }
 
 void TForm1::EnterBusyState() {
   for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo,
-                                                            ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand}) {
+                                                            ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
+                                                            ButtonFindModule}) {
     c->SetEnabled(false);
   }
 }
@@ -409,6 +411,7 @@ void TForm1::LeaveBusyState() {
   ButtonWriteAllInfo->SetEnabled(true);
   ButtonDefaultInfo->SetEnabled(true);
   ButtonSendCommand->SetEnabled(true);
+  ButtonFindModule->SetEnabled(true);
 }
 
 // ---------------------------------------------------------------- language

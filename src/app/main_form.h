@@ -176,6 +176,10 @@ class TForm1 : public ui::Form {
   // The one finder of the rate and model, which the window's button and
   // tarnwick-cli both run.
   ModuleFinder& Finder() { return *finder_; }
+  // Opens the port if it is closed and runs the finder over every rate,
+  // the status line saying which it tries; while it runs, the button stops
+  // it. What it found is set and said (module_finding.cpp).
+  void ButtonFindModuleClick();
 
   // ---- traffic log ----
   void LogText(const char* text, ui::Colour colour);
@@ -257,6 +261,7 @@ class TForm1 : public ui::Form {
   // Write-all leaves out an entry whose every control is not read.
   bool LeftUnread(const protocol::WriteEntry& entry) const;
   void ShowProgress();
+  void ModuleFound(const FinderResult& result);
   // Both sequences' common end: idle, the buttons back, the result said.
   void EndSequences();
   void ConcludeOutcome();
