@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -353,6 +354,41 @@ TEST(CliDetect, ASilentModuleIsGivenUpAtEveryRateWithQuestionsOnly) {
   for (std::size_t at = heard.find("AT+NAME?"); at != std::string::npos; at = heard.find("AT+NAME?", at + 1)) ++questions;
   EXPECT_EQ(questions, 2 * cli::DesignForm().ComboBoxBaudrate->Items().size()) << heard;
   EXPECT_EQ(heard.find('='), std::string::npos) << heard;
+}
+
+// What a bare module takes for its commands, out of a simulator's trace:
+// the bytes received with less than the module's rest (30 ms) between them.
+Strings BareCommands(const std::string& trace) {
+  Strings commands;
+  long last = -1000;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t rx = line.find(" RX ");
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (rx == std::string::npos || std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) continue;
+    const long at = ((h * 60L + m) * 60 + sec) * 1000 + ms;
+    if (commands.empty() || at - last >= 30) commands.emplace_back();
+    last = at;
+    std::istringstream hex(line.substr(rx + 4));
+    for (std::string byte; hex >> byte;) commands.back() += char(std::stoi(byte, nullptr, 16));
+  }
+  return commands;
+}
+
+// A bare module that never answers the name hears the CRLF question too.
+// A bare command has no end but the rest after it, and "AT+NAME" followed
+// by anything is a name to set: each question must stand alone, and the
+// CRLF one must not begin with the bare set command.
+TEST(CliDetect, ABareModuleHearsEachQuestionAsACommandOfItsOwnAndNoneSets) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-32D", "--unanswered", "name", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  sim.Stop();
+  const Strings commands = BareCommands(sim.Trace());
+  EXPECT_EQ(commands.size(), 2 * cli::DesignForm().ComboBoxBaudrate->Items().size()) << sim.Trace();
+  for (const std::string& c : commands) EXPECT_TRUE(c == "AT+NAME?" || c == "\r\nAT+NAME?\r\n") << cli::Shown(c);
 }
 
 TEST(CliDetect, NothingAnsweringAtTheRatesTriedIsAFailure) {
