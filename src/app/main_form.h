@@ -94,8 +94,10 @@ class TForm1 : public ui::Form {
   void FormDestroy();
   void LoadSettings();
   void SaveSettings();
-  // Selects the port of that name if the list has it now.
-  void PickStoredPort(const std::string& name);
+  // Selects the listed port whose device is `device` (as platform::
+  // IdentifyDevice says it), else the port of that name, if the list has
+  // either now.
+  void PickStoredPort(const std::string& name, const std::string& device = {});
   std::string SettingsPath() const;
 
   // ---- port ----
