@@ -186,9 +186,9 @@ void ModuleFinder::NameAnswered(bool answered) {
   }
   if (++dialect_ < std::size(kDialectOrder)) return AskName();
   dialect_ = 0;
-  if (++rate_ < rates_.size()) return AskName();
-  rate_ = rates_.size() - 1;
-  Finish({});
+  if (rate_ + 1 == rates_.size()) return Finish({});
+  ++rate_;
+  AskName();
 }
 
 void ModuleFinder::NextProbe() {
