@@ -38,7 +38,7 @@ using tw::test::TempDir;
 using Clock = std::chrono::steady_clock;
 
 // In the order the finder tries them; the list's own order is the window's.
-const std::vector<int> kRates = {9600,  115200, 38400,   2400,    4800,    19200,   57600,
+const std::vector<int> kRates = {9600,   115200, 38400,  2400,    4800,    19200,   57600,
                                  230400, 460800, 921600, 1382400, 1843200, 2764800, 3686400};
 const std::vector<std::string> kModels = {"QM-31D", "QM-32D", "QM-31", "QM-32", "RZT-70", "VX-15", "VX-60"};
 
@@ -152,7 +152,8 @@ void Identify(bool& ok) {
   for (const std::string& model : kModels) {
     TempDir dir;
     std::vector<std::unique_ptr<SimProcess>> sims;
-    for (int i = 0; i < kModules; ++i) sims.push_back(StartSim(dir, "m" + std::to_string(i), {"--model", model, "--trace"}));
+    for (int i = 0; i < kModules; ++i)
+      sims.push_back(StartSim(dir, "m" + std::to_string(i), {"--model", model, "--trace"}));
     std::ofstream(dir.Path() + "/p") << "model=" << model << "\nname=Bench\n";
     std::vector<std::string> args = {TW_CLI_PATH, "write", "--profile", dir.Path() + "/p"};
     for (const auto& s : sims) args.insert(args.end(), {"--port", s->Port()});

@@ -8,8 +8,8 @@
 
 #include "app/captions.h"
 #include "cli/checks.h"
-#include "cli/session.h"
 #include "cli/port_work.h"
+#include "cli/session.h"
 #include "cli/stop.h"
 
 namespace tw::cli {
@@ -123,8 +123,8 @@ int DetectModule(const Options& o) {
       d.baud = 0;
     } else {
       d = session.Find(rates, [&board](const app::FinderProgress& p) {
-        board.Show(0, p.said.empty() ? "trying " + std::to_string(p.baud) + " Bd, " + std::to_string(p.number) + " of " +
-                                           std::to_string(p.total)
+        board.Show(0, p.said.empty() ? "trying " + std::to_string(p.baud) + " Bd, " + std::to_string(p.number) +
+                                           " of " + std::to_string(p.total)
                                      : p.said);
       });
     }
@@ -142,9 +142,10 @@ int DetectModule(const Options& o) {
   if (o.json) {
     std::string list;
     for (const std::string& m : models) list += (list.empty() ? "" : ",") + JsonString(m);
-    std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n", JsonString(o.ports.front()).c_str(),
-                d.baud ? std::to_string(d.baud).c_str() : "null", d.baud ? ("[" + list + "]").c_str() : "null",
-                d.baud ? JsonString(dialect).c_str() : "null", d.error.empty() ? "null" : JsonString(d.error).c_str());
+    std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n",
+                JsonString(o.ports.front()).c_str(), d.baud ? std::to_string(d.baud).c_str() : "null",
+                d.baud ? ("[" + list + "]").c_str() : "null", d.baud ? JsonString(dialect).c_str() : "null",
+                d.error.empty() ? "null" : JsonString(d.error).c_str());
   } else if (!d.error.empty()) {
     Say(d.error);
   } else {

@@ -158,8 +158,9 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   Session session(port);
   auto step = [&show](const Step& s) { show(Text(s)); };
   if (!session.Open(*profile.model, how.baud, r.error)) return Finished(r, show);
-  if (!how.force && !Identify(session, *profile.model, how.baud, r, show, std::string("the profile is for ") + profile.model->name,
-                                  "nothing was written (--force writes without asking)")) {
+  if (!how.force &&
+      !Identify(session, *profile.model, how.baud, r, show, std::string("the profile is for ") + profile.model->name,
+                "nothing was written (--force writes without asking)")) {
     return Finished(r, show);
   }
   const WriteOutcome written = session.WriteAll(profile, step);

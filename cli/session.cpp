@@ -291,7 +291,8 @@ bool Session::AnswersAgain(milliseconds bound) {
   return false;
 }
 
-app::FinderResult Session::Find(std::vector<int> rates, const std::function<void(const app::FinderProgress&)>& onProgress) {
+app::FinderResult Session::Find(std::vector<int> rates,
+                                const std::function<void(const app::FinderProgress&)>& onProgress) {
   app::ModuleFinder& finder = form_->Finder();
   app::FinderResult result;
   bool done = false;

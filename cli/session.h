@@ -77,7 +77,7 @@ class Session {
   void Settle();
 
   // The form's module finder over `rates` (empty: all the port's rates,
-  // the likely ones first), the port open at the first; `onProgress` hears
+  // the likely ones first) on the port Open opened; `onProgress` hears
   // each rate tried and each question's outcome. A stop signal stops it.
   app::FinderResult Find(std::vector<int> rates, const std::function<void(const app::FinderProgress&)>& onProgress);
 

@@ -391,9 +391,9 @@ void TForm1::ButtonClearMemoClick() { RichEdit1->Clear(); }
 // ---------------------------------------------------------------- busy state
 
 void TForm1::EnterBusyState() {
-  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo,
-                                                            ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand,
-                                                            ButtonFindModule}) {
+  for (ui::Control* c :
+       std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo, ButtonWriteAllInfo,
+                                           ButtonDefaultInfo, ButtonSendCommand, ButtonFindModule}) {
     c->SetEnabled(false);
   }
 }

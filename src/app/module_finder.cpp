@@ -24,7 +24,6 @@ constexpr link::Dialect kDialectOrder[] = {link::Dialect::Bare, link::Dialect::C
 // turn of the loop rather than from inside the parser.
 constexpr int kAtOnceMs = 1;
 
-
 const char* DialectName(link::Dialect d) { return d == link::Dialect::Bare ? "bare" : "CRLF"; }
 
 // The read-all query of `model` whose answer fills `control`; empty when
@@ -126,13 +125,14 @@ void ModuleFinder::Ask(const ModelInfo& model, const std::string& question, desi
   // What the question before this one brought late (a bare answer the
   // worker was still closing, replies not yet taken) is read here, while
   // nothing is asked, and cannot pass for this question's answer.
-  if (!f.RefreshPort()) return Finish({.error = "the port could not be opened again at " + std::to_string(rates_[rate_]) + " Bd"});
+  if (!f.RefreshPort())
+    return Finish({.error = "the port could not be opened again at " + std::to_string(rates_[rate_]) + " Bd"});
   f.DeliverLink();
   if (!f.PortOpen()) return Finish({.error = "the port closed"});
   awaited_ = answer;
   asking_ = true;
   f.TimerFind->SetEnabled(false);
-  f.TimerFind->SetInterval(oneRate_                                   ? kOneRateAnswerWaitMs
+  f.TimerFind->SetInterval(oneRate_                               ? kOneRateAnswerWaitMs
                            : model.dialect == link::Dialect::Bare ? kBareAnswerWaitMs
                                                                   : kCrlfAnswerWaitMs);
   f.TimerFind->SetEnabled(true);

@@ -14,7 +14,8 @@ std::string Rate(int baud) { return std::to_string(baud) + " Bd"; }
 Wording Trying(const FinderProgress& p) {
   const std::string n = std::to_string(p.number), total = std::to_string(p.total);
   return {"Finding the module: trying " + Rate(p.baud) + ", " + n + " of " + total,
-          ui::GbkFromUtf8("正在查找模块：尝试 " + std::to_string(p.baud) + " 波特率，第 " + n + " 个，共 " + total + " 个")};
+          ui::GbkFromUtf8("正在查找模块：尝试 " + std::to_string(p.baud) + " 波特率，第 " + n + " 个，共 " + total +
+                          " 个")};
 }
 
 Wording Found(const FinderResult& r) {
@@ -70,9 +71,11 @@ void TForm1::ModuleFound(const FinderResult& r) {
   } else if (!r.error.empty()) {
     w = {"Find Module ended: " + r.error + ".", ui::GbkFromUtf8("查找模块已结束：端口出错。")};
   } else if (r.models.empty()) {
-    w = {"Find Module: no module answered at any rate. Check the wiring (TX and RX crossed?) and that the module is "
-         "in AT-command mode.",
-         ui::GbkFromUtf8("查找模块：所有波特率下均无应答。请检查接线（TX 与 RX 是否交叉）以及模块是否处于 AT 指令模式。")};
+    w = {
+        "Find Module: no module answered at any rate. Check the wiring (TX and RX crossed?) and that the module is "
+        "in AT-command mode.",
+        ui::GbkFromUtf8(
+            "查找模块：所有波特率下均无应答。请检查接线（TX 与 RX 是否交叉）以及模块是否处于 AT 指令模式。")};
   } else {
     w = Found(r);
   }

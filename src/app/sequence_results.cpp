@@ -270,7 +270,8 @@ Wording ResultOf(const protocol::SequenceOutcome& o, const TForm1& form, int bau
     }
     const std::string rate = std::to_string(baud);
     // The commonest first failure, and the finder is one click away.
-    return {ui::GbkFromUtf8("No answer at " + rate + " Bd: the module may listen at another rate; Find Module… looks for it."),
+    return {ui::GbkFromUtf8("No answer at " + rate +
+                            " Bd: the module may listen at another rate; Find Module… looks for it."),
             ui::GbkFromUtf8(rate + " 波特率下无应答：模块可能使用其他波特率；“查找模块…”可以找到它。")};
   }
   return o.Kind() == Sequence::ReadAll ? ReadResult(o, form) : WriteResult(o, form);

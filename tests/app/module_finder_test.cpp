@@ -127,11 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         NarrowCase{"MultiSppBinds", {{"AT+MBIND?\r\n", "+MBIND1:0000:00:000000\r\n"}}, {"VX-15"}},
         NarrowCase{"PioSlots", {{"AT+MBIND?\r\n", "ERROR\r\n"}, {"AT+HIDKEY1?\r\n", "+HIDKEY1:\r\nOK\r\n"}}, {"VX-60"}},
         NarrowCase{"BleOnly",
-                   {{"AT+MBIND?\r\n", "ERROR\r\n"}, {"AT+HIDKEY1?\r\n", "ERROR\r\n"}, {"AT+LESADVUUID?\r\n", "+LESADVUUID:FFE0\r\n"}},
+                   {{"AT+MBIND?\r\n", "ERROR\r\n"},
+                    {"AT+HIDKEY1?\r\n", "ERROR\r\n"},
+                    {"AT+LESADVUUID?\r\n", "+LESADVUUID:FFE0\r\n"}},
                    {"QM-31D", "RZT-70"}},
-        NarrowCase{"NoneOfThem",
-                   {{"AT+MBIND?\r\n", "ERROR\r\n"}, {"AT+HIDKEY1?\r\n", "ERROR\r\n"}, {"AT+LESADVUUID?\r\n", "ERROR\r\n"}},
-                   {"QM-31"}},
+        NarrowCase{
+            "NoneOfThem",
+            {{"AT+MBIND?\r\n", "ERROR\r\n"}, {"AT+HIDKEY1?\r\n", "ERROR\r\n"}, {"AT+LESADVUUID?\r\n", "ERROR\r\n"}},
+            {"QM-31"}},
         // A lost answer rules nothing out: VX-15 stays beside QM-31.
         NarrowCase{"SilenceKeepsTheCandidates",
                    {{"AT+MBIND?\r\n", ""}, {"AT+HIDKEY1?\r\n", "ERROR\r\n"}, {"AT+LESADVUUID?\r\n", "ERROR\r\n"}},

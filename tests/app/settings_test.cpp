@@ -171,10 +171,14 @@ TEST(Settings, AUsbAdapterComesBackByItsSerialNumber) {
   const std::vector<std::string> firstPorts = {"/dev/ttyS0", "/dev/ttyUSB0"};
   const Devices first = {{"/dev/ttyS0", "pnp:00:03"}, {"/dev/ttyUSB0", "usb:0403:6001:serial:A1B2"}};
   const Case cases[] = {
-      {"another adapter took its name", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
-       {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}, {"/dev/ttyUSB1", "usb:0403:6001:serial:A1B2"}}, "/dev/ttyUSB1"},
+      {"another adapter took its name",
+       {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+       {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}, {"/dev/ttyUSB1", "usb:0403:6001:serial:A1B2"}},
+       "/dev/ttyUSB1"},
       {"the same name", {"/dev/ttyS0", "/dev/ttyUSB0"}, first, "/dev/ttyUSB0"},
-      {"not there, by name", {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}, {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}},
+      {"not there, by name",
+       {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"},
+       {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}},
        "/dev/ttyUSB0"},
   };
   for (const Case& c : cases) {

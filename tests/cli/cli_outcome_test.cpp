@@ -93,7 +93,8 @@ TEST_P(CliModelMismatch, SendsNothingButTheQuestionsAndNamesBothModels) {
 
   const Ran json = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
   EXPECT_EQ(json.status, 1);
-  EXPECT_TRUE(Holds(json.out, "\"model\":\"" + c.profile + "\",\"module\":\"" + c.answersAs + "\",\"result\":\"mismatch\""))
+  EXPECT_TRUE(
+      Holds(json.out, "\"model\":\"" + c.profile + "\",\"module\":\"" + c.answersAs + "\",\"result\":\"mismatch\""))
       << json.out;
   EXPECT_TRUE(Holds(json.out, "\"written\":[]")) << json.out;
 
@@ -107,8 +108,8 @@ TEST_P(CliModelMismatch, SendsNothingButTheQuestionsAndNamesBothModels) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliModelMismatch,
                          testing::Values(MismatchCase{"QM-31D", "VX-60", "QM-31D or RZT-70"},  // the case first seen
-                                         MismatchCase{"QM-32D", "QM-31"},  // another dialect
-                                         MismatchCase{"QM-32", "QM-32D"},  // the same dialect
+                                         MismatchCase{"QM-32D", "QM-31"},                      // another dialect
+                                         MismatchCase{"QM-32", "QM-32D"},                      // the same dialect
                                          MismatchCase{"RZT-70", "VX-60", "QM-31D or RZT-70"}),
                          [](const auto& info) {
                            std::string name = info.param.profile + "To" + info.param.module;
@@ -139,7 +140,8 @@ TEST_P(CliAlikeModels, AProfileForEitherIsWritten) {
   WriteFile(dir.Path() + "/p", "model=" + c.profile + "\nname=Either\npin=2580\n");
   const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(Holds(r.out, "\"model\":\"" + c.profile + "\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\"")) << r.out;
+  EXPECT_TRUE(Holds(r.out, "\"model\":\"" + c.profile + "\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\""))
+      << r.out;
   EXPECT_TRUE(Holds(r.out, "\"written\":[\"name\",\"pin\"]")) << r.out;
   sim.Stop();
   EXPECT_EQ(StateValue(dir.Path() + "/m.state", "name"), "Either");
@@ -149,8 +151,8 @@ TEST_P(CliAlikeModels, AProfileForEitherIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Cli, CliAlikeModels,
                          testing::Values(AlikeCase{"QM-31D", "QM-31D", {}},
                                          // the module first seen taken for an RZT-70
-                                         AlikeCase{"QM-31D", "QM-31D", {"--frames"}},
-                                         AlikeCase{"RZT-70", "QM-31D", {}}, AlikeCase{"QM-31D", "RZT-70", {}}),
+                                         AlikeCase{"QM-31D", "QM-31D", {"--frames"}}, AlikeCase{"RZT-70", "QM-31D", {}},
+                                         AlikeCase{"QM-31D", "RZT-70", {}}),
                          [](const auto& info) {
                            std::string name = info.param.profile + "To" + info.param.module +
                                               (info.param.simArgs.empty() ? "" : "TakingFrames");

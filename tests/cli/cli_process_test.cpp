@@ -17,8 +17,8 @@
 
 #include "app_fixture.h"
 #include "cli/fields.h"
-#include "ui/gbk.h"
 #include "process_kit.h"
+#include "ui/gbk.h"
 #include "wait_for.h"
 
 namespace tw::test {
@@ -311,7 +311,8 @@ TEST_P(CliDetectEvery, ModelFindsItsRateModelsAndDialect) {
     sims.push_back(std::make_unique<Sim>(dir.Path(), model, args));
     ASSERT_TRUE(sims.back()->Started()) << model;
   }
-  for (const auto& sim : sims) runs.push_back(std::make_unique<Cli>(dir.Path(), Strings{"detect", "--port", sim->Port()}));
+  for (const auto& sim : sims)
+    runs.push_back(std::make_unique<Cli>(dir.Path(), Strings{"detect", "--port", sim->Port()}));
   for (std::size_t i = 0; i < kModels.size(); ++i) {
     SCOPED_TRACE(kModels[i] + " at " + c.rate);
     const Ran r = runs[i]->Wait();
@@ -328,16 +329,15 @@ TEST_P(CliDetectEvery, ModelFindsItsRateModelsAndDialect) {
 }
 
 // 9600 is tried first and 3686400 last; 57600 comes halfway.
-INSTANTIATE_TEST_SUITE_P(
-    Cli, CliDetectEvery,
-    testing::Values(DetectCase{"FirstRate", "9600", {}}, DetectCase{"MiddleRate", "57600", {}},
-                    DetectCase{"LastRate", "3686400", {}},
-                    // Late, yet within the waits the README gives.
-                    DetectCase{"LateAnswersFirstRate", "9600", {"--latency", "60"}},
-                    DetectCase{"LateAnswersLastRate", "3686400", {"--latency", "60"}},
-                    // A QM-31D that swallows a HID frame would once have passed for an RZT-70.
-                    DetectCase{"FramesTakenByEveryModel", "38400", {"--frames"}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cli, CliDetectEvery,
+                         testing::Values(DetectCase{"FirstRate", "9600", {}}, DetectCase{"MiddleRate", "57600", {}},
+                                         DetectCase{"LastRate", "3686400", {}},
+                                         // Late, yet within the waits the README gives.
+                                         DetectCase{"LateAnswersFirstRate", "9600", {"--latency", "60"}},
+                                         DetectCase{"LateAnswersLastRate", "3686400", {"--latency", "60"}},
+                                         // A QM-31D that swallows a HID frame would once have passed for an RZT-70.
+                                         DetectCase{"FramesTakenByEveryModel", "38400", {"--frames"}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CliDetect, ASilentModuleIsGivenUpAtEveryRateWithQuestionsOnly) {
   TempDir dir;
@@ -345,13 +345,15 @@ TEST(CliDetect, ASilentModuleIsGivenUpAtEveryRateWithQuestionsOnly) {
   ASSERT_TRUE(sim.Started());
   const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port(), "--json"});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() + "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":\"no module answered on " +
+  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() +
+                       "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":\"no module answered on " +
                        sim.Port() + "\"}\n");
   sim.Stop();
   // Both questions at every rate of the list, and nothing else.
   const std::string heard = sim.Received();
   std::size_t questions = 0;
-  for (std::size_t at = heard.find("AT+NAME?"); at != std::string::npos; at = heard.find("AT+NAME?", at + 1)) ++questions;
+  for (std::size_t at = heard.find("AT+NAME?"); at != std::string::npos; at = heard.find("AT+NAME?", at + 1))
+    ++questions;
   EXPECT_EQ(questions, 2 * cli::DesignForm().ComboBoxBaudrate->Items().size()) << heard;
   EXPECT_EQ(heard.find('='), std::string::npos) << heard;
 }
@@ -460,7 +462,11 @@ TEST(CliParallel, FewerJobsThanPortsWorksThatManyAtATimeAndEveryPort) {
   const Ran r = RunCli(dir.Path(), args);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kPorts) << r.out;
-  for (const auto& sim : sims) EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() + "\",\"model\":\"QM-31D\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\""), std::string::npos) << r.out;
+  for (const auto& sim : sims)
+    EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() +
+                         "\",\"model\":\"QM-31D\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\""),
+              std::string::npos)
+        << r.out;
   // From each module's first byte to its last, at most kJobs were being worked.
   std::vector<std::pair<long, long>> spans;
   for (const auto& sim : sims) {

@@ -122,7 +122,10 @@ TEST(SimHid, TakeFramesMakesAnyCrlfModelSwallowAFrame) {
     SCOPED_TRACE(model);
     Module module = Fresh(model);
     module.TakeFrames(true);
-    const std::string answer = module.Receive("\xCC\xAA\x09\x03\x02\x20\x00\xCC\xBB"s "AT+NAME?\r\n", Millis{0});
+    const std::string answer = module.Receive(
+        "\xCC\xAA\x09\x03\x02\x20\x00\xCC\xBB"s
+        "AT+NAME?\r\n",
+        Millis{0});
     EXPECT_EQ(answer, "+NAME:" + std::string(model) + "\r\nOK\r\n");
     EXPECT_EQ(module.HidLog().size(), 1u);
   }
