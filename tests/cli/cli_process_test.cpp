@@ -333,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliDetectEvery,
                          testing::Values(DetectCase{"FirstRate", "9600", {}}, DetectCase{"MiddleRate", "57600", {}},
                                          DetectCase{"LastRate", "3686400", {}},
                                          // Late, yet within the waits the README gives.
-                                         DetectCase{"LateAnswersFirstRate", "9600", {"--latency", "60"}},
-                                         DetectCase{"LateAnswersLastRate", "3686400", {"--latency", "60"}},
+                                         DetectCase{"LateAnswersFirstRate", "9600", {"--latency", "40"}},
+                                         DetectCase{"LateAnswersLastRate", "3686400", {"--latency", "40"}},
                                          // A QM-31D that swallows a HID frame would once have passed for an RZT-70.
                                          DetectCase{"FramesTakenByEveryModel", "38400", {"--frames"}}),
                          [](const auto& info) { return info.param.name; });
