@@ -59,6 +59,26 @@ TEST(FindModule, ANoAnswerReadOffersItAndItSetsTheRateAndModelThatReadAllThenFil
   EXPECT_EQ(w.Text("EditPinCode"), "4321");
 }
 
+TEST(FindModule, ModelsThatAnswerAlikeAreNamedAndTheFirstIsSet) {
+  const ScratchDir scratch;
+  SimModule sim("RZT-70", {"--baud", "38400"});
+  Window w(scratch.path + "/settings");
+  w.OpenOn(sim, "VX-15");
+  w.Click("ButtonFindModule");
+  ASSERT_TRUE(w.WaitFor([&] { return Idle(w); }, 20));
+  const std::string found =
+      "Found a module at 38400 Bd that answers as QM-31D or RZT-70 alike: QM-31D is set; pick another of them under "
+      "Model Number if the module is one.";
+  EXPECT_EQ(Status(w), found);
+  EXPECT_EQ(Selected(w, "ComboBoxBaudrate"), "38400");
+  EXPECT_EQ(Selected(w, "ComboBoxModelNo"), "QM-31D");
+  w.Click("RadioButtonLanguageChinese");
+  EXPECT_EQ(Status(w),
+            "在 38400 波特率下找到模块，其应答与 QM-31D 或 RZT-70 相同：已设置 "
+            "QM-31D；如模块是其中另一种，请在“模块型号”中选择。");
+  EXPECT_EQ(w.Widget<QPushButton>("ButtonFindModule")->text(), QString::fromUtf8("查找模块…"));
+}
+
 TEST(FindModule, StopEndsItWithTheSelectionsAsTheyWere) {
   const ScratchDir scratch;
   SimModule sim("QM-31D", {"--silent"});
