@@ -24,7 +24,7 @@ TEST(FindModule, ANoAnswerReadOffersItAndItSetsTheRateAndModelThatReadAllThenFil
   const ScratchDir scratch;
   SimModule sim("QM-32D", {"--baud", "38400"}, "name=Found\npin=4321\n");
   Window w(scratch.path + "/settings");
-  w.OpenOn(sim, "VX-60");
+  w.OpenOn(sim, "QM-31");  // a short read list: its unanswered run is 14 time-outs
   ASSERT_EQ(Selected(w, "ComboBoxBaudrate"), "9600");
 
   w.Click("ButtonReadAllInfo");
