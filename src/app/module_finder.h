@@ -38,7 +38,9 @@ struct FinderProgress {
   int baud = 0;
   unsigned number = 0;  // the rate's place among those tried, from 1
   unsigned total = 0;
-  std::string said;  // what the last question brought, for a trace ("57600 Bd, bare: no answer")
+  // Empty as the rate is begun; then what each question brought, for a
+  // trace ("57600 Bd, bare: no answer", "BLE UUID query: refused").
+  std::string said;
 };
 
 struct FinderResult {
