@@ -160,6 +160,21 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliAlikeModels,
                            return name;
                          });
 
+// What only the other of the two has is the module's to refuse: a refusal
+// fails the port, and the rest is written.
+TEST(CliAlikeModels, ASettingOnlyTheOtherHasIsRefusedByTheModule) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--state", dir.Path() + "/m.state"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=RZT-70\nname=Kiosk\nrole=hid_slave\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, "\"module\":\"QM-31D or RZT-70\",\"result\":\"refused\"")) << r.out;
+  EXPECT_TRUE(Holds(r.out, "\"written\":[\"name\"],\"refused\":[\"role\"]")) << r.out;
+  sim.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/m.state", "name"), "Kiosk");
+}
+
 // read asks what the module is first, as write does.
 TEST(CliReadModel, AModuleCertainlyOfAnotherModelIsNotReadAndOneTheAnswersFitIs) {
   TempDir dir;
