@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/port_messages.h"
-#include "cli/detect.h"
+#include "cli/fields.h"
 #include "platform/serial_port.h"
 #include "ui/gbk.h"
 
@@ -24,10 +24,10 @@ std::string ModelNamed(const std::string& name, const protocol::ModelInfo*& mode
 }
 
 std::string RateListed(int baud) {
-  const std::vector<int> rates = ProbeOrder(DesignForm());
-  if (std::find(rates.begin(), rates.end(), baud) != rates.end()) return {};
+  const std::vector<std::string>& rates = DesignForm().ComboBoxBaudrate->Items();
+  if (std::find(rates.begin(), rates.end(), std::to_string(baud)) != rates.end()) return {};
   std::string list;
-  for (const std::string& item : DesignForm().ComboBoxBaudrate->Items()) list += " " + item;
+  for (const std::string& item : rates) list += " " + item;
   return std::to_string(baud) + " Bd is not one of the port's rates:" + list;
 }
 

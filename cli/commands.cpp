@@ -8,8 +8,8 @@
 
 #include "app/captions.h"
 #include "cli/checks.h"
-#include "cli/detect.h"
 #include "cli/port_work.h"
+#include "cli/session.h"
 #include "cli/stop.h"
 
 namespace tw::cli {
@@ -114,32 +114,46 @@ int DetectModule(const Options& o) {
     rates = {o.baud};
   }
   if (auto refusals = PortsThatWillNotOpen(o.ports); !refusals.empty()) return BadPorts(o, refusals);
-  Detection d;
+  app::FinderResult d;
   {
     ProgressBoard board(o.ports, stderr, ::isatty(::fileno(stderr)) == 1);
     Session session(o.ports.front());
-    d = Detect(session, rates, [&board](const std::string& text) { board.Show(0, text); });
+    const int first = rates.empty() ? session.Form().Finder().ProbeOrder().front() : rates.front();
+    if (!session.Open(protocol::Catalogue().front(), first, d.error)) {
+      d.baud = 0;
+    } else {
+      d = session.Find(rates, [&board](const app::FinderProgress& p) {
+        board.Show(0, p.said.empty() ? "trying " + std::to_string(p.baud) + " Bd, " + std::to_string(p.number) +
+                                           " of " + std::to_string(p.total)
+                                     : p.said);
+      });
+    }
   }
   if (const int signal = StopSignal()) {
     Say(std::string("stopped by SIG") + sigabbrev_np(signal));
     return 128 + signal;
   }
-  std::string models;  // more than one only if the answers could not tell them apart
-  for (const ModelInfo* m : d.models) models += (models.empty() ? "" : "|") + std::string(m->name);
+  // More than one where the answers cannot tell them apart.
+  std::vector<std::string> models;
+  for (const ModelInfo* m : d.models) models.emplace_back(m->name);
   const std::string dialect = d.models.empty() ? "" : DialectName(*d.models.front());
   // Nothing answering is a failure like any other, and says so in both forms.
   if (d.baud == 0 && d.error.empty()) d.error = "no module answered on " + o.ports.front();
   if (o.json) {
-    auto orNull = [&d](const std::string& text) { return d.baud ? JsonString(text) : std::string("null"); };
-    std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n", JsonString(o.ports.front()).c_str(),
-                d.baud ? std::to_string(d.baud).c_str() : "null", orNull(models).c_str(), orNull(dialect).c_str(),
+    std::string list;
+    for (const std::string& m : models) list += (list.empty() ? "" : ",") + JsonString(m);
+    std::printf("{\"port\":%s,\"baud\":%s,\"model\":%s,\"dialect\":%s,\"error\":%s}\n",
+                JsonString(o.ports.front()).c_str(), d.baud ? std::to_string(d.baud).c_str() : "null",
+                d.baud ? ("[" + list + "]").c_str() : "null", d.baud ? JsonString(dialect).c_str() : "null",
                 d.error.empty() ? "null" : JsonString(d.error).c_str());
   } else if (!d.error.empty()) {
     Say(d.error);
   } else {
-    std::printf("baud=%d model=%s dialect=%s\n", d.baud, models.c_str(), dialect.c_str());
+    std::string list;
+    for (const std::string& m : models) list += (list.empty() ? "" : ",") + m;
+    std::printf("baud=%d model=%s dialect=%s\n", d.baud, list.c_str(), dialect.c_str());
   }
-  return d.baud > 0 && d.models.size() == 1 ? kSucceeded : kFailed;
+  return d.baud > 0 ? kSucceeded : kFailed;
 }
 
 int ListModels(const Options& o) {

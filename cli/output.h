@@ -45,7 +45,7 @@ struct PortResult {
   // signal came before the port's work was done (or began).
   enum class Result { Ok, Failed, Differs, Refused, Mismatch, Stopped, Gone } result = Result::Ok;
   std::string error;                     // Failed: why
-  std::string module;                    // write: the model the module answered as; empty when not found out
+  std::string module;                    // the models its answers fit ("QM-31D or RZT-70"); empty: not found out
   std::vector<std::string> written;      // fields the module acknowledged
   std::vector<std::string> refused;      // fields the module refused ("restart" for its reset)
   std::vector<Difference> differences;   // verify

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/detect.h"
 #include "cli/session.h"
 #include "cli/stop.h"
 #include "ui/gbk.h"
@@ -110,35 +109,41 @@ std::string ModelList(const std::vector<const protocol::ModelInfo*>& models) {
   return out;
 }
 
-// The module's own answers, to the questions detect asks, say what it is
-// before anything is set: a profile for another model sends commands that
-// model takes otherwise (another role table, another LED command). The port
-// is open at `baud` afterwards, set for the profile's model.
-bool Identify(Session& session, const Profile& profile, int baud, PortResult& r, const Show& show) {
-  const Detection d = Detect(session, {baud}, [&show](const std::string& text) { show("identify: " + text); });
-  if (!d.error.empty()) {
-    r.error = d.error;
+// The module's own answers to the finder's questions say what it is before
+// anything is set or read: a profile for another model sends commands that
+// model takes otherwise (another role table, another LED command). Where
+// the answers fit several models, a profile for any of them goes ahead, and
+// a setting only another of them has is the module's to refuse. The port is
+// open at `baud` afterwards, set for `model`. A mismatch says `claim` ("the
+// profile is for QM-31D") and `nothing` ("nothing was written").
+bool Identify(Session& session, const protocol::ModelInfo& model, int baud, PortResult& r, const Show& show,
+              const std::string& claim, const std::string& nothing) {
+  const app::FinderResult found = session.Find({baud}, [&show](const app::FinderProgress& p) {
+    if (!p.said.empty()) show("identify: " + p.said);
+  });
+  if (!found.error.empty()) {
+    r.error = found.error;
     return false;
   }
-  if (d.baud == 0) {
-    r.error = "no module answered at " + std::to_string(baud) + " Bd, so its model is unknown (--force writes without asking)";
+  if (found.stopped) {
+    r.error = "stopped while identifying the module";
     return false;
   }
-  r.module = ModelList(d.models);
-  if (d.models.size() == 1 && d.models.front() == profile.model) {
-    // Answers still on their way (the PIO slots answer seven times) must not
-    // pass for acknowledgements of the first settings.
-    session.Settle();
-    session.SelectModel(*profile.model);
-    return true;
+  if (found.baud == 0) {
+    r.error = "no module answered at " + std::to_string(baud) + " Bd, so its model is unknown; " + nothing;
+    return false;
   }
-  r.result = Result::Mismatch;
-  if (std::find(d.models.begin(), d.models.end(), profile.model) == d.models.end()) {
-    r.error = "the module is a " + r.module + ", the profile is for " + profile.model->name + "; nothing was written";
-  } else {
-    r.error = "the module's answers fit " + r.module + " alike; --force writes it as " + profile.model->name;
+  r.module = ModelList(found.models);
+  if (std::find(found.models.begin(), found.models.end(), &model) == found.models.end()) {
+    r.result = Result::Mismatch;
+    r.error = "the module is a " + r.module + ", " + claim + "; " + nothing;
+    return false;
   }
-  return false;
+  // Answers still on their way must not pass for acknowledgements of the
+  // first settings, nor for answers to read-all's first questions.
+  session.Settle();
+  session.SelectModel(model);
+  return true;
 }
 
 }  // namespace
@@ -152,7 +157,10 @@ PortResult WriteOne(const std::string& port, const Profile& profile, const Write
   }
   Session session(port);
   auto step = [&show](const Step& s) { show(Text(s)); };
-  if (how.force ? !session.Open(*profile.model, how.baud, r.error) : !Identify(session, profile, how.baud, r, show)) {
+  if (!session.Open(*profile.model, how.baud, r.error)) return Finished(r, show);
+  if (!how.force &&
+      !Identify(session, *profile.model, how.baud, r, show, std::string("the profile is for ") + profile.model->name,
+                "nothing was written (--force writes without asking)")) {
     return Finished(r, show);
   }
   const WriteOutcome written = session.WriteAll(profile, step);
@@ -181,6 +189,9 @@ PortResult ReadOne(const std::string& port, const protocol::ModelInfo& model, in
   PortResult r{.port = port, .model = model.name};
   Session session(port);
   if (!session.Open(model, baud, r.error)) return Finished(r, show);
+  if (!Identify(session, model, baud, r, show, std::string("not a ") + model.name, "nothing was read")) {
+    return Finished(r, show);
+  }
   const ReadOutcome read = session.ReadAll("read", [&show](const Step& s) { show(Text(s)); });
   r.error = read.error;
   if (read.gone) r.result = Result::Gone;

@@ -295,33 +295,21 @@ bool Session::AnswersAgain(milliseconds bound) {
   return false;
 }
 
-bool Session::AnswerFills(design::ControlId control, const std::function<void()>& send) {
-  send();
-  // No answer can leave this text behind: it is longer than the parser keeps
-  // of any value. Set after sending, since a read button empties its edits
-  // first, and before the loop runs, which is where answers are parsed.
-  const std::string unanswered(protocol::kValueMax + 1, '?');
-  ui::Control& target = form_->At(control);
-  target.SetText(unanswered);
-  const bool answered = Run([&] { return target.Text() != unanswered; },
-                                       Clock::now() + milliseconds(form_->TimerRead->Interval()));
-  Complaint();
-  return answered;
-}
-
-bool Session::Ask(const std::string& text, design::ControlId control, const std::function<void()>& before) {
-  app::TForm1& f = *form_;
-  return AnswerFills(control, [&] {
-    if (before) before();
-    f.CheckBoxCommandHex->SetChecked(false);
-    f.MemoCommand->SetText(text);
-    f.Guard([&] { f.ButtonSendCommandClick(); });
+app::FinderResult Session::Find(std::vector<int> rates,
+                                const std::function<void(const app::FinderProgress&)>& onProgress) {
+  app::ModuleFinder& finder = form_->Finder();
+  app::FinderResult result;
+  bool done = false;
+  finder.Start(std::move(rates), onProgress, [&](const app::FinderResult& r) {
+    result = r;
+    done = true;
   });
-}
-
-bool Session::AskPioSlots() {
-  app::TForm1& f = *form_;
-  return AnswerFills(design::kPioCommandEdits[0], [&] { f.Guard([&] { f.ButtonReadHidKeyCommandClick(); }); });
+  // Each question ends by its own time-out; this bound is for a finder
+  // that never comes back, which would be a fault of ours.
+  if (!Run([&] { return done; }, Clock::now() + std::chrono::minutes(2))) finder.Stop();
+  if (result.error.empty() && !gone_.empty()) result.error = gone_;
+  if (std::string said = Complaint(); !said.empty() && result.error.empty()) result.error = said;
+  return result;
 }
 
 }  // namespace tw::cli

@@ -76,17 +76,14 @@ class Session {
   // to an earlier question must not pass for answers to the next.
   void Settle();
 
-  // Detection: sends `text` through the command console (after `before`, a
-  // handler of the form that queues something first, if any) and waits one
-  // time-out for an answer that the reply parser puts into `control`.
-  bool Ask(const std::string& text, design::ControlId control, const std::function<void()>& before = {});
-  // The PIO command slots' read button, answered into the first slot.
-  bool AskPioSlots();
+  // The form's module finder over `rates` (empty: all the port's rates,
+  // the likely ones first) on the port Open opened; `onProgress` hears
+  // each rate tried and each question's outcome. A stop signal stops it.
+  app::FinderResult Find(std::vector<int> rates, const std::function<void(const app::FinderProgress&)>& onProgress);
 
   app::TForm1& Form() { return *form_; }
 
  private:
-  bool AnswerFills(design::ControlId control, const std::function<void()>& send);
   // The loop's waits, each ended at once by a stop signal: Run is then false.
   bool Run(const std::function<bool()>& done, ui::EventLoop::Clock::time_point deadline);
   void Pause(ui::EventLoop::Clock::duration span);

@@ -37,7 +37,7 @@ if [ "$scale" != 1 ]; then
 fi
 
 # Positions inside the window, from the form's layout.
-OPEN_PORT="259 49"
+OPEN_PORT="259 36"
 READ_ALL="369 643"
 EXTEND="669 643"
 

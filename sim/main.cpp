@@ -39,6 +39,9 @@ constexpr std::string_view kUsage =
     "  --unanswered KEY  never answer the query of the setting KEY (a --state key, e.g. pin)\n"
     "  --at-once      QM-32D/QM-32: answer each query as soon as it is whole, without the\n"
     "                 pause, and AT+RESET at once with a plain OK\n"
+    "  --frames       take HID frames as frames (and ignore them) whatever the model;\n"
+    "                 without it only a model with HID tools does, and any other takes\n"
+    "                 a frame's bytes for the start of a command line\n"
     "  --baud B       hear only a client whose port is set to B Bd; input at any\n"
     "                 other rate is ignored, as a real module hears only noise\n"
     "  --state FILE   load the settings from FILE and save them there\n"
@@ -65,6 +68,7 @@ struct Options {
   bool refuse = false;
   std::string unanswered;
   bool atOnce = false;
+  bool frames = false;
   long baud = 0;  // 0: any rate
   bool trace = false;
   std::string state;
@@ -126,6 +130,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--refuse") o.refuse = true;
     else if (arg == "--unanswered") ok = value(o.unanswered);
     else if (arg == "--at-once") o.atOnce = true;
+    else if (arg == "--frames") o.frames = true;
     else if (arg == "--trace") o.trace = true;
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
@@ -251,6 +256,7 @@ class Simulator {
     module_.RefuseSets(o.refuse);
     module_.LeaveUnanswered(o.unanswered);
     module_.AnswerAtOnce(o.atOnce);
+    module_.TakeFrames(o.frames);
   }
 
   int Run(Line& line, const sigset_t& waitMask) {

@@ -162,7 +162,7 @@ bool Module::StartDataIfHeader() {
 
 // input_ always begins where a command would, so its start marks open a frame.
 bool Module::InFrame() const {
-  return (model_.groups & kHid) != 0 && input_.starts_with(hid::kStartMarks);
+  return ((model_.groups & kHid) != 0 || takeFrames_) && input_.starts_with(hid::kStartMarks);
 }
 
 void Module::DropStalledFrame(Millis now) {

@@ -54,6 +54,10 @@ class Module {
   // of after the pause, and AT+RESET at once with a plain "OK", as some
   // modules do.
   void AnswerAtOnce(bool on) { atOnce_ = on; }
+  // Takes HID frames as frames on the CRLF command line even for a model
+  // without HID tools, as some firmware does: nothing in the command tables
+  // says what a module makes of a frame it has no use for.
+  void TakeFrames(bool on) { takeFrames_ = on; }
   // Human-readable remarks for the trace (data received, HID frames, input ignored).
   std::vector<std::string> TakeNotes();
   // The payload of the last data command per target: 0 is "DATA=" and
@@ -88,6 +92,7 @@ class Module {
   bool refuseSets_ = false;
   std::string unanswered_;
   bool atOnce_ = false;
+  bool takeFrames_ = false;
   std::vector<std::string> notes_;
   std::vector<std::string> hidLog_;
 };

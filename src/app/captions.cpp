@@ -24,6 +24,7 @@ constexpr Utf8Row kRows[] = {
     {GroupBoxPortSetting, "Uart Settings", "端口设置"},
     {LabelPortSelected, "Choose Port:", "选择端口:"},
     {LabelPortBaudRate, "Baudrate:", "波特率:"},
+    {ButtonFindModule, "Find Module…", "查找模块…"},
     {GroupBoxModeNo, "Mode Number", "模块型号"},
     {LabelModeNo, "Model Number:", "模块型号:"},
     {LabelDeviceName, "Device Name:", "设备名称:"},

@@ -49,6 +49,7 @@ std::vector<ui::Control*> TForm1::TestModeLockSet() const {
           ButtonWriteAllInfo,
           ButtonDefaultInfo,
           ButtonSendCommand,
+          ButtonFindModule,
           ButtonHidKeyboard,
           ButtonHidKeyboardLayout,
           ButtonHidSendMouse,

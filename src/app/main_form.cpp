@@ -49,6 +49,7 @@ TForm1::TForm1(Environment env)
   TimerWrite = MakeTimer("TimerWrite", 1000, false);
   TimerHid = MakeTimer("TimerHid", 30, false);
   TimerPort = MakeTimer("TimerPort", 1000, false);
+  TimerFind = MakeTimer("TimerFind", kCrlfAnswerWaitMs, false);
   Bind();
 }
 
@@ -64,6 +65,7 @@ TForm1::~TForm1() {
 
 void TForm1::Bind() {
   ButtonOpenPort->OnClick = [this] { ButtonOpenPortClick(); };
+  ButtonFindModule->OnClick = [this] { ButtonFindModuleClick(); };
   ComboBoxUartPort->OnDropDown = [this] { ComboBoxUartPortDropDown(); };
   ComboBoxBaudrate->OnChange = [this] { ComboBoxBaudrateChange(); };
   // Picking a Multi-SPP target re-applies the line settings, as the baud
@@ -101,6 +103,7 @@ void TForm1::Bind() {
     byId_[i]->OnUserEdit = [this, i] { notRead_[i] = false; };
   }
   TimerPort->OnTimer = [this] { TimerPortTimer(); };
+  TimerFind->OnTimer = [this] { finder_->TimerFindTimer(); };
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -410,8 +413,9 @@ void TForm1::ButtonClearMemoClick() { RichEdit1->Clear(); }
 // ---------------------------------------------------------------- busy state
 
 void TForm1::EnterBusyState() {
-  for (ui::Control* c : std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo,
-                                                            ButtonWriteAllInfo, ButtonDefaultInfo, ButtonSendCommand}) {
+  for (ui::Control* c :
+       std::initializer_list<ui::Control*>{ButtonOpenPort, ButtonClearMemo, ButtonReadAllInfo, ButtonWriteAllInfo,
+                                           ButtonDefaultInfo, ButtonSendCommand, ButtonFindModule}) {
     c->SetEnabled(false);
   }
 }
@@ -429,6 +433,7 @@ void TForm1::LeaveBusyState() {
   ButtonWriteAllInfo->SetEnabled(true);
   ButtonDefaultInfo->SetEnabled(true);
   ButtonSendCommand->SetEnabled(true);
+  ButtonFindModule->SetEnabled(true);
 }
 
 // ---------------------------------------------------------------- language

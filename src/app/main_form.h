@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/captions.h"
+#include "app/module_finder.h"
 #include "design/control_id.h"
 #include "hid/frames.h"
 #include "link/comm_thread.h"
@@ -79,6 +80,8 @@ class TForm1 : public ui::Form {
   // While a port that went away is awaited: looks for its device once a
   // second, in case no watch said it came back.
   ui::Timer* TimerPort = nullptr;
+  // The module finder's wait for each answer.
+  ui::Timer* TimerFind = nullptr;
 
   // ---- state ----
   std::unique_ptr<link::TCommThread> Link;
@@ -98,8 +101,10 @@ class TForm1 : public ui::Form {
   void FormDestroy();
   void LoadSettings();
   void SaveSettings();
-  // Selects the port of that name if the list has it now.
-  void PickStoredPort(const std::string& name);
+  // Selects the listed port whose device is `device` (as platform::
+  // IdentifyDevice says it), else the port of that name, if the list has
+  // either now.
+  void PickStoredPort(const std::string& name, const std::string& device = {});
   std::string SettingsPath() const;
 
   // ---- port ----
@@ -175,6 +180,15 @@ class TForm1 : public ui::Form {
   // The form's contents become the user's word as they stand (factory
   // defaults, a profile): nothing is left out as not read.
   void ForgetNotRead() { notRead_.fill(false); }
+
+  // ---- finding the module ----
+  // The one finder of the rate and model, which the window's button and
+  // tarnwick-cli both run.
+  ModuleFinder& Finder() { return *finder_; }
+  // Opens the port if it is closed and runs the finder over every rate,
+  // the status line saying which it tries; while it runs, the button stops
+  // it. What it found is set and said (module_finding.cpp).
+  void ButtonFindModuleClick();
 
   // ---- traffic log ----
   void LogText(const char* text, ui::Colour colour);
@@ -256,6 +270,7 @@ class TForm1 : public ui::Form {
   // Write-all leaves out an entry whose every control is not read.
   bool LeftUnread(const protocol::WriteEntry& entry) const;
   void ShowProgress();
+  void ModuleFound(const FinderResult& result);
   // Both sequences' common end: idle, the buttons back, the result said.
   void EndSequences();
   void ConcludeOutcome();
@@ -299,6 +314,7 @@ class TForm1 : public ui::Form {
   KnownPort awaited_;  // the port that went away, while awaited
   bool otherDeviceSaid_ = false;  // about the awaited port's name
   std::shared_ptr<void> portWatch_;
+  std::unique_ptr<ModuleFinder> finder_ = std::make_unique<ModuleFinder>(*this);
   std::array<ui::Control*, design::kControlCount> byId_{};
   protocol::SequenceOutcome outcome_;
   std::array<bool, design::kControlCount> notRead_{};

@@ -85,6 +85,8 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
     const int k = static_cast<int>(std::strlen(row.keyword));
     if (row.rule == protocol::Rule::None) {
       // An acknowledgement of the write-all step waiting for it.
+      // Outside the sequences a refusal answers a question the finder put.
+      if (row.refusal && ReadStep == kIdle && WriteStep == kIdle) finder_->Refused();
       if (row.then == protocol::Then::AdvanceWrite && WriteStep != kIdle) {
         if (row.refusal) {
           outcome_.Refused(WriteStep);
@@ -147,6 +149,7 @@ void TForm1::ParseReply(const std::uint8_t* reply, int n) {
         break;
     }
     MarkRead(row);
+    if (!byStep && row.target) finder_->Heard(*row.target);
     const std::size_t length = static_cast<std::size_t>(std::max(0, n - k));
     if (byStep) {
       outcome_.Answered(ReadStep, &row, Value(reply + k, n - k), length);

@@ -269,8 +269,10 @@ Wording ResultOf(const protocol::SequenceOutcome& o, const TForm1& form, int bau
       return {"Nothing was sent: the port is not open.", ui::GbkFromUtf8("未发送任何指令：端口未打开。")};
     }
     const std::string rate = std::to_string(baud);
-    return {"No answer at " + rate + " Bd: the module may listen at another rate.",
-            ui::GbkFromUtf8(rate + " 波特率下无应答：模块可能使用其他波特率。")};
+    // The commonest first failure, and the finder is one click away.
+    return {ui::GbkFromUtf8("No answer at " + rate +
+                            " Bd: the module may listen at another rate; Find Module… looks for it."),
+            ui::GbkFromUtf8(rate + " 波特率下无应答：模块可能使用其他波特率；“查找模块…”可以找到它。")};
   }
   return o.Kind() == Sequence::ReadAll ? ReadResult(o, form) : WriteResult(o, form);
 }

@@ -74,6 +74,10 @@ static_assert(SettingsFit());
 // port comes or goes (a simulator, a second adapter). The index stays, for
 // files written before and for tools that read it.
 constexpr const char* kPortName = "ComboBoxUartPortText";
+// And by what its device is: a USB adapter by its vendor, product and serial
+// number, so it is found again under another name (ttyUSB1 while ttyUSB0
+// was held, or after another adapter was plugged in first).
+constexpr const char* kPortDevice = "ComboBoxUartPortDevice";
 
 }  // namespace
 
@@ -89,7 +93,9 @@ void TForm1::LoadSettings() {
     switch (s.kind) {
       case Kind::ItemIndex:
         As<ui::ComboBox>(s.control).SetItemIndex(key->ReadInteger(name));
-        if (s.control == design::ControlId::ComboBoxUartPort) PickStoredPort(key->ReadString(kPortName));
+        if (s.control == design::ControlId::ComboBoxUartPort) {
+          PickStoredPort(key->ReadString(kPortName), key->ReadString(kPortDevice));
+        }
         break;
       case Kind::Checked:
         // Checking a radio button raises its click: a restored Chinese
@@ -103,9 +109,15 @@ void TForm1::LoadSettings() {
   }
 }
 
-void TForm1::PickStoredPort(const std::string& name) {
-  if (name.empty()) return;
+void TForm1::PickStoredPort(const std::string& name, const std::string& device) {
   const std::vector<std::string>& items = ComboBoxUartPort->Items();
+  // The device first: under its old name another adapter may answer now.
+  if (!device.empty()) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (env_.identifyPort(items[i]).device == device) return ComboBoxUartPort->SetItemIndex(static_cast<int>(i));
+    }
+  }
+  if (name.empty()) return;
   const auto at = std::find(items.begin(), items.end(), name);
   // A port that is not there now leaves the index's pick.
   if (at != items.end()) ComboBoxUartPort->SetItemIndex(static_cast<int>(at - items.begin()));
@@ -128,7 +140,9 @@ void TForm1::SaveSettings() {
         break;
     }
   }
-  key->WriteString(kPortName, ComboBoxUartPort->ItemIndex() >= 0 ? ComboBoxUartPort->Text() : std::string());
+  const std::string port = ComboBoxUartPort->ItemIndex() >= 0 ? ComboBoxUartPort->Text() : std::string();
+  key->WriteString(kPortName, port);
+  key->WriteString(kPortDevice, port.empty() ? std::string() : env_.identifyPort(port).device);
   // Every write can succeed and the file still not be replaced (a folder in
   // its place): that is said here, as a refused write.
   key->Close();

@@ -471,10 +471,12 @@ struct Replug {
 TEST(PortGone, TheWindowClosesAndReopensOnlyTheSameAdapter) {
   for (const Replug c : {Replug{"the same adapter", "A1", true}, Replug{"another adapter", "B2", false}}) {
     SCOPED_TRACE(c.name);
+    // Before the form, which asks it until it is gone (its settings name the device).
+    std::map<std::string, std::string> serials;
     AppFixture app;
     auto first = std::make_unique<PtyPair>(kModulePort);
     const std::string before = first->path();
-    std::map<std::string, std::string> serials{{before, "A1"}};
+    serials[before] = "A1";
     app.identify = [&](const std::string& path) {
       const auto it = serials.find(path);
       if (it == serials.end()) return tw::platform::DeviceIdentity{};

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "form_on_pty.h"
 #include "pty_pair.h"
+#include "ui/gbk.h"
 #include "ui/virtual_clock.h"
 
 using tw::test::AppFixture;
@@ -34,7 +35,9 @@ const Strings kReadQm32d = {"AT+NAME?",       "AT+ADDR",         "AT+VERSION",  
                             "AT+BAUD?",       "AT+LED?",         "AT+LESADVUUID?", "AT+LESSERUUID?", "AT+LESRUUID?",
                             "AT+LESWUUID?",   "AT+LEMSCANUUID?", "AT+LEMSERUUID?", "AT+LEMRUUID?", "AT+LEMWUUID?"};
 
-const std::string kNoAnswer = "No answer at 9600 Bd: the module may listen at another rate.";
+// GBK, as the form holds it: the button's name ends in an ellipsis.
+const std::string kNoAnswer =
+    tw::ui::GbkFromUtf8("No answer at 9600 Bd: the module may listen at another rate; Find Module… looks for it.");
 
 TEST(ReadAll, EachModelSendsItsListOneStepPerTimeOut) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -154,6 +155,56 @@ TEST(Settings, ThePortComesBackByItsName) {
     second.form.FormCreate();
     EXPECT_TRUE(second.errors.empty());
     EXPECT_EQ(second.form.ComboBoxUartPort->Text(), c.restored);
+  }
+}
+
+// A USB adapter comes back by what it is, under whatever name it has now;
+// without it there, the name still picks.
+TEST(Settings, AUsbAdapterComesBackByItsSerialNumber) {
+  using Devices = std::map<std::string, std::string>;  // port: its device
+  struct Case {
+    const char* what;
+    std::vector<std::string> secondPorts;
+    Devices second;
+    const char* restored;
+  };
+  const std::vector<std::string> firstPorts = {"/dev/ttyS0", "/dev/ttyUSB0"};
+  const Devices first = {{"/dev/ttyS0", "pnp:00:03"}, {"/dev/ttyUSB0", "usb:0403:6001:serial:A1B2"}};
+  const Case cases[] = {
+      {"another adapter took its name",
+       {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+       {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}, {"/dev/ttyUSB1", "usb:0403:6001:serial:A1B2"}},
+       "/dev/ttyUSB1"},
+      {"the same name", {"/dev/ttyS0", "/dev/ttyUSB0"}, first, "/dev/ttyUSB0"},
+      {"not there, by name",
+       {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"},
+       {{"/dev/ttyUSB0", "usb:067b:2303:port:1-2"}},
+       "/dev/ttyUSB0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.Path() + "/settings";
+    auto identify = [](const Devices& devices) {
+      return [devices](const std::string& port) {
+        const auto it = devices.find(port);
+        return tw::platform::DeviceIdentity{it == devices.end() ? std::string() : it->second, {}};
+      };
+    };
+    {
+      AppFixture one(path);
+      one.ports = firstPorts;
+      one.identify = identify(first);
+      one.form.FormCreate();
+      one.form.ComboBoxUartPort->UserPick(1);
+      one.form.FormDestroy();
+    }
+    AppFixture two(path);
+    two.ports = c.secondPorts;
+    two.identify = identify(c.second);
+    two.form.FormCreate();
+    EXPECT_TRUE(two.errors.empty());
+    EXPECT_EQ(two.form.ComboBoxUartPort->Text(), c.restored);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,9 @@ TEST(CliRefusalOfOne, OnlyTheRefusedFieldIsListed) {
 
 struct MismatchCase {
   std::string module, profile;
+  // The models the module's answers fit, as the summary names them: QM-31D
+  // and RZT-70 answer the same questions.
+  std::string answersAs = module;
 };
 
 void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.profile << " to " << c.module; }
@@ -85,11 +89,12 @@ TEST_P(CliModelMismatch, SendsNothingButTheQuestionsAndNamesBothModels) {
   const Ran table = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p"});
   EXPECT_EQ(table.status, 1) << table.out << table.err;
   EXPECT_TRUE(Holds(table.out, " mismatch")) << table.out;
-  EXPECT_TRUE(Holds(table.out, "the module is a " + c.module + ", the profile is for " + c.profile)) << table.out;
+  EXPECT_TRUE(Holds(table.out, "the module is a " + c.answersAs + ", the profile is for " + c.profile)) << table.out;
 
   const Ran json = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
   EXPECT_EQ(json.status, 1);
-  EXPECT_TRUE(Holds(json.out, "\"model\":\"" + c.profile + "\",\"module\":\"" + c.module + "\",\"result\":\"mismatch\""))
+  EXPECT_TRUE(
+      Holds(json.out, "\"model\":\"" + c.profile + "\",\"module\":\"" + c.answersAs + "\",\"result\":\"mismatch\""))
       << json.out;
   EXPECT_TRUE(Holds(json.out, "\"written\":[]")) << json.out;
 
@@ -102,15 +107,90 @@ TEST_P(CliModelMismatch, SendsNothingButTheQuestionsAndNamesBothModels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliModelMismatch,
-                         testing::Values(MismatchCase{"QM-31D", "VX-60"},  // the case first seen
-                                         MismatchCase{"QM-32D", "QM-31"},  // another dialect
-                                         MismatchCase{"QM-32", "QM-32D"},  // the same dialect
-                                         MismatchCase{"RZT-70", "VX-60"}),
+                         testing::Values(MismatchCase{"QM-31D", "VX-60", "QM-31D or RZT-70"},  // the case first seen
+                                         MismatchCase{"QM-32D", "QM-31"},                      // another dialect
+                                         MismatchCase{"QM-32", "QM-32D"},                      // the same dialect
+                                         MismatchCase{"RZT-70", "VX-60", "QM-31D or RZT-70"}),
                          [](const auto& info) {
                            std::string name = info.param.profile + "To" + info.param.module;
                            std::erase(name, '-');
                            return name;
                          });
+
+// ---- answers that fit two models -------------------------------------------
+
+struct AlikeCase {
+  std::string profile, module;
+  Strings simArgs;
+};
+
+void PrintTo(const AlikeCase& c, std::ostream* os) { *os << c.profile << " to " << c.module; }
+
+class CliAlikeModels : public testing::TestWithParam<AlikeCase> {};
+
+// QM-31D and RZT-70 answer every question alike: a profile for either is
+// written to either, and the summary names both.
+TEST_P(CliAlikeModels, AProfileForEitherIsWritten) {
+  const AlikeCase& c = GetParam();
+  TempDir dir;
+  Strings args = {"--model", c.module, "--state", dir.Path() + "/m.state"};
+  args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+  Sim sim(dir.Path(), "port", args);
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=" + c.profile + "\nname=Either\npin=2580\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, "\"model\":\"" + c.profile + "\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\""))
+      << r.out;
+  EXPECT_TRUE(Holds(r.out, "\"written\":[\"name\",\"pin\"]")) << r.out;
+  sim.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/m.state", "name"), "Either");
+  EXPECT_EQ(StateValue(dir.Path() + "/m.state", "pin"), "2580");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliAlikeModels,
+                         testing::Values(AlikeCase{"QM-31D", "QM-31D", {}},
+                                         // the module first seen taken for an RZT-70
+                                         AlikeCase{"QM-31D", "QM-31D", {"--frames"}}, AlikeCase{"RZT-70", "QM-31D", {}},
+                                         AlikeCase{"QM-31D", "RZT-70", {}}),
+                         [](const auto& info) {
+                           std::string name = info.param.profile + "To" + info.param.module +
+                                              (info.param.simArgs.empty() ? "" : "TakingFrames");
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// What only the other of the two has is the module's to refuse: a refusal
+// fails the port, and the rest is written.
+TEST(CliAlikeModels, ASettingOnlyTheOtherHasIsRefusedByTheModule) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--state", dir.Path() + "/m.state"});
+  ASSERT_TRUE(sim.Started());
+  WriteFile(dir.Path() + "/p", "model=RZT-70\nname=Kiosk\nrole=hid_slave\n");
+  const Ran r = RunCli(dir.Path(), {"write", "--port", sim.Port(), "--profile", dir.Path() + "/p", "--json"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(Holds(r.out, "\"module\":\"QM-31D or RZT-70\",\"result\":\"refused\"")) << r.out;
+  EXPECT_TRUE(Holds(r.out, "\"written\":[\"name\"],\"refused\":[\"role\"]")) << r.out;
+  sim.Stop();
+  EXPECT_EQ(StateValue(dir.Path() + "/m.state", "name"), "Kiosk");
+}
+
+// read asks what the module is first, as write does.
+TEST(CliReadModel, AModuleCertainlyOfAnotherModelIsNotReadAndOneTheAnswersFitIs) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "RZT-70"});
+  ASSERT_TRUE(sim.Started());
+  const Ran other = RunCli(dir.Path(), {"read", "--port", sim.Port(), "--model", "VX-60", "-o", dir.Path() + "/vx60"});
+  EXPECT_EQ(other.status, 1) << other.out << other.err;
+  EXPECT_TRUE(Holds(other.out, " mismatch")) << other.out;
+  EXPECT_TRUE(Holds(other.out, "the module is a QM-31D or RZT-70, not a VX-60; nothing was read")) << other.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/vx60"));
+
+  const Ran alike = RunCli(dir.Path(), {"read", "--port", sim.Port(), "--model", "QM-31D", "--json"});
+  EXPECT_EQ(alike.status, 0) << alike.out << alike.err;
+  EXPECT_TRUE(Holds(alike.out, "\"model\":\"QM-31D\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\"")) << alike.out;
+  EXPECT_TRUE(Holds(alike.out, "model=QM-31D\\u000a")) << alike.out;
+}
 
 TEST(CliModelMismatch, ForceWritesWithoutAskingWhatTheModuleIs) {
   TempDir dir;

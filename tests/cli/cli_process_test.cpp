@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,8 +16,9 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "ui/gbk.h"
+#include "cli/fields.h"
 #include "process_kit.h"
+#include "ui/gbk.h"
 #include "wait_for.h"
 
 namespace tw::test {
@@ -281,24 +283,114 @@ const Strings kModels = {"QM-31D", "QM-32D", "QM-31", "QM-32", "RZT-70", "VX-15"
 
 std::string DialectOf(const std::string& model) { return model.starts_with("QM-32") ? "bare" : "CRLF"; }
 
-TEST(CliDetect, FindsEachModelAtThreeRates) {
-  // The first of the likely rates, the last of them, and one of the rest.
-  for (const std::string rate : {"9600", "38400", "57600"}) {
-    TempDir dir;
-    std::vector<std::unique_ptr<Sim>> sims;
-    std::vector<std::unique_ptr<Cli>> runs;
-    for (const std::string& model : kModels) {
-      sims.push_back(std::make_unique<Sim>(dir.Path(), model, Strings{"--model", model, "--baud", rate}));
-      ASSERT_TRUE(sims.back()->Started()) << model;
-    }
-    for (const auto& sim : sims) runs.push_back(std::make_unique<Cli>(dir.Path(), Strings{"detect", "--port", sim->Port()}));
-    for (std::size_t i = 0; i < kModels.size(); ++i) {
-      SCOPED_TRACE(kModels[i] + " at " + rate);
-      const Ran r = runs[i]->Wait();
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, "baud=" + rate + " model=" + kModels[i] + " dialect=" + DialectOf(kModels[i]) + "\n") << r.err;
-    }
+// The models a module's answers fit: QM-31D and RZT-70 answer the same
+// questions, and nothing but a question is asked.
+std::string Candidates(const std::string& model) {
+  return model == "QM-31D" || model == "RZT-70" ? "QM-31D,RZT-70" : model;
+}
+
+struct DetectCase {
+  std::string name;
+  std::string rate;
+  Strings simArgs;  // beside --model and --baud
+};
+
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
+
+class CliDetectEvery : public testing::TestWithParam<DetectCase> {};
+
+// Every model at once, each on a simulator of its own that hears only its rate.
+TEST_P(CliDetectEvery, ModelFindsItsRateModelsAndDialect) {
+  const DetectCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::unique_ptr<Sim>> sims;
+  std::vector<std::unique_ptr<Cli>> runs;
+  for (const std::string& model : kModels) {
+    Strings args = {"--model", model, "--baud", c.rate, "--trace"};
+    args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+    sims.push_back(std::make_unique<Sim>(dir.Path(), model, args));
+    ASSERT_TRUE(sims.back()->Started()) << model;
   }
+  for (const auto& sim : sims)
+    runs.push_back(std::make_unique<Cli>(dir.Path(), Strings{"detect", "--port", sim->Port()}));
+  for (std::size_t i = 0; i < kModels.size(); ++i) {
+    SCOPED_TRACE(kModels[i] + " at " + c.rate);
+    const Ran r = runs[i]->Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "baud=" + c.rate + " model=" + Candidates(kModels[i]) + " dialect=" + DialectOf(kModels[i]) + "\n")
+        << r.err;
+    sims[i]->Stop();
+    // Questions only: no HID frame, no setting, no restart.
+    const std::string heard = sims[i]->Received();
+    EXPECT_EQ(heard.find("\xCC\xAA"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find('='), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("RESET"), std::string::npos) << heard;
+  }
+}
+
+// 9600 is tried first and 3686400 last; 57600 comes halfway.
+INSTANTIATE_TEST_SUITE_P(Cli, CliDetectEvery,
+                         testing::Values(DetectCase{"FirstRate", "9600", {}}, DetectCase{"MiddleRate", "57600", {}},
+                                         DetectCase{"LastRate", "3686400", {}},
+                                         // Late, yet within the waits the README gives.
+                                         DetectCase{"LateAnswersFirstRate", "9600", {"--latency", "40"}},
+                                         DetectCase{"LateAnswersLastRate", "3686400", {"--latency", "40"}},
+                                         // A QM-31D that swallows a HID frame would once have passed for an RZT-70.
+                                         DetectCase{"FramesTakenByEveryModel", "38400", {"--frames"}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CliDetect, ASilentModuleIsGivenUpAtEveryRateWithQuestionsOnly) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-31D", "--silent", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port(), "--json"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "{\"port\":\"" + sim.Port() +
+                       "\",\"baud\":null,\"model\":null,\"dialect\":null,\"error\":\"no module answered on " +
+                       sim.Port() + "\"}\n");
+  sim.Stop();
+  // Both questions at every rate of the list, and nothing else.
+  const std::string heard = sim.Received();
+  std::size_t questions = 0;
+  for (std::size_t at = heard.find("AT+NAME?"); at != std::string::npos; at = heard.find("AT+NAME?", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 2 * cli::DesignForm().ComboBoxBaudrate->Items().size()) << heard;
+  EXPECT_EQ(heard.find('='), std::string::npos) << heard;
+}
+
+// What a bare module takes for its commands, out of a simulator's trace:
+// the bytes received with less than the module's rest (30 ms) between them.
+Strings BareCommands(const std::string& trace) {
+  Strings commands;
+  long last = -1000;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t rx = line.find(" RX ");
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (rx == std::string::npos || std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) continue;
+    const long at = ((h * 60L + m) * 60 + sec) * 1000 + ms;
+    if (commands.empty() || at - last >= 30) commands.emplace_back();
+    last = at;
+    std::istringstream hex(line.substr(rx + 4));
+    for (std::string byte; hex >> byte;) commands.back() += char(std::stoi(byte, nullptr, 16));
+  }
+  return commands;
+}
+
+// A bare module that never answers the name hears the CRLF question too.
+// A bare command has no end but the rest after it, and "AT+NAME" followed
+// by anything is a name to set: each question must stand alone, and the
+// CRLF one must not begin with the bare set command.
+TEST(CliDetect, ABareModuleHearsEachQuestionAsACommandOfItsOwnAndNoneSets) {
+  TempDir dir;
+  Sim sim(dir.Path(), "port", {"--model", "QM-32D", "--unanswered", "name", "--trace"});
+  ASSERT_TRUE(sim.Started());
+  const Ran r = RunCli(dir.Path(), {"detect", "--port", sim.Port()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  sim.Stop();
+  const Strings commands = BareCommands(sim.Trace());
+  EXPECT_EQ(commands.size(), 2 * cli::DesignForm().ComboBoxBaudrate->Items().size()) << sim.Trace();
+  for (const std::string& c : commands) EXPECT_TRUE(c == "AT+NAME?" || c == "\r\nAT+NAME?\r\n") << cli::Shown(c);
 }
 
 TEST(CliDetect, NothingAnsweringAtTheRatesTriedIsAFailure) {
@@ -370,7 +462,11 @@ TEST(CliParallel, FewerJobsThanPortsWorksThatManyAtATimeAndEveryPort) {
   const Ran r = RunCli(dir.Path(), args);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kPorts) << r.out;
-  for (const auto& sim : sims) EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() + "\",\"model\":\"QM-31D\",\"module\":\"QM-31D\",\"result\":\"ok\""), std::string::npos) << r.out;
+  for (const auto& sim : sims)
+    EXPECT_NE(r.out.find("{\"port\":\"" + sim->Port() +
+                         "\",\"model\":\"QM-31D\",\"module\":\"QM-31D or RZT-70\",\"result\":\"ok\""),
+              std::string::npos)
+        << r.out;
   // From each module's first byte to its last, at most kJobs were being worked.
   std::vector<std::pair<long, long>> spans;
   for (const auto& sim : sims) {

@@ -54,14 +54,14 @@ TEST(Outcome, AtTheWrongRateBothSequencesSayNoAnswerAndTheFormHoldsNothingRead) 
   ASSERT_FALSE(w.Text("EditPinCode").isEmpty()) << "the model's factory PIN, before any read";
 
   RunToEnd(w, "ButtonReadAllInfo");
-  ExpectEnded(w, "No answer at 9600 Bd: the module may listen at another rate.");
+  ExpectEnded(w, "No answer at 9600 Bd: the module may listen at another rate; Find Module… looks for it.");
   for (const char* edit : {"EditPinCode", "EditWorkState", "EditDeviceName", "EditUartBaudrate"}) {
     EXPECT_EQ(w.Text(edit), "") << edit << " is not left looking read";
   }
 
   w.Type("EditDeviceName", "NewName");
   RunToEnd(w, "ButtonWriteAllInfo");
-  ExpectEnded(w, "No answer at 9600 Bd: the module may listen at another rate.");
+  ExpectEnded(w, "No answer at 9600 Bd: the module may listen at another rate; Find Module… looks for it.");
   EXPECT_EQ(sim.State().at("name"), "Kept");
   EXPECT_FALSE(w.LogShown().contains("AT+PSWD=")) << "a field not read is not written";
 }

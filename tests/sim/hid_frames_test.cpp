@@ -114,6 +114,29 @@ INSTANTIATE_TEST_SUITE_P(Sim, SimHidModels,
                                          ModelCase{"VX-15", false, "ERROR\r\n"},
                                          ModelCase{"VX-60", true, ""}));
 
+// A module told to take frames as frames (--frames) swallows one whatever
+// its model, and answers the next command as usual; the bare dialect has
+// no frames to take.
+TEST(SimHid, TakeFramesMakesAnyCrlfModelSwallowAFrame) {
+  for (std::string_view model : {"QM-31D", "QM-31", "VX-15"}) {
+    SCOPED_TRACE(model);
+    Module module = Fresh(model);
+    module.TakeFrames(true);
+    const std::string answer = module.Receive(
+        "\xCC\xAA\x09\x03\x02\x20\x00\xCC\xBB"s
+        "AT+NAME?\r\n",
+        Millis{0});
+    EXPECT_EQ(answer, "+NAME:" + std::string(model) + "\r\nOK\r\n");
+    EXPECT_EQ(module.HidLog().size(), 1u);
+  }
+  Module bare = Fresh("QM-32D");
+  bare.TakeFrames(true);
+  std::string answer = bare.Receive("\xCC\xAA\x09\x03\x02\x20\x00\xCC\xBB"s, Millis{0});
+  answer += bare.Advance(Millis{1000});
+  EXPECT_EQ(answer, "NOT SUPPORT");
+  EXPECT_TRUE(bare.HidLog().empty());
+}
+
 TEST(SimHid, StalledFrameIsDroppedAndCommandsGoOn) {
   const std::string head = "\xCC\xAA\x0F\x00" "123"s;
   const std::string dropped = "HID malformed frame: incomplete: CC AA 0F 00 31 32 33";
