@@ -121,7 +121,7 @@ int DetectModule(const Options& o) {
     d = Detect(session, rates, [&board](const std::string& text) { board.Show(0, text); });
   }
   if (const int signal = StopSignal()) {
-    Say(std::string("stopped by SIG") + sigabbrev_np(signal));
+    Say("stopped by " + StopSignalName(signal));
     return 128 + signal;
   }
   std::string models;  // more than one only if the answers could not tell them apart
