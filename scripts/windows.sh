@@ -3,7 +3,8 @@
 # compiler, Qt 6 built for it, and the project configured with that Qt's
 # qt-cmake into build-windows/ (BUILD_DIR= names another).
 #
-#   scripts/windows.sh [ninja targets...]     (default: everything)
+#   scripts/windows.sh [ninja targets...]     (default: everything, the
+#                                             installer and the zip too)
 #
 # Qt comes from ../shared/qt6-mingw (beside the clone) when its tarball is
 # there, unpacked under /opt; otherwise it is built by the recipe kept with
@@ -42,15 +43,18 @@ if [ ! -x "$qt_prefix/bin/qt-cmake" ]; then
   fi
 fi
 
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(all windows_package)
 log=$build.log
 mkdir -p "$build"
 {
   "$qt_prefix/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTW_BENCH=OFF -DTW_GTEST_SOURCE=/usr/src/googletest &&
-    ninja -C "$build" -j "$JOBS" "$@"
+    ninja -C "$build" -j "$JOBS" "${targets[@]}"
 } >"$log" 2>&1 || {
   tail -n 60 "$log"
   echo "Windows build failed (all of it in $log)" >&2
   exit 1
 }
 echo "Windows build in $build"
+ls "$build"/tarnwick-*-setup.exe "$build"/tarnwick-*-win64.zip 2>/dev/null || true
