@@ -53,6 +53,12 @@ std::string DeviceNameOf(const std::string& port) {
   return "\\\\.\\" + port;
 }
 
+std::string ClaimNameOf(const std::string& port) {
+  std::string name = port.rfind("\\\\.\\", 0) == 0 ? port.substr(4) : port;
+  for (char& ch : name) ch = char(::toupper(static_cast<unsigned char>(ch)));
+  return "Global\\Tarnwick.port." + name;
+}
+
 SerialPort::SerialPort()
     : kick_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       commEvent_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
@@ -68,11 +74,21 @@ SerialPort::~SerialPort() {
 bool SerialPort::Open(const std::string& path) {
   failure_ = {};
   if (IsOpen() || path.empty()) return false;
+  // Claimed before the port is opened: opening a real device may already
+  // move its modem lines under the holder's feet. The claim is an object
+  // that exists while anyone holds it; whoever finds it there is second.
+  HANDLE claim = ::CreateEventA(nullptr, TRUE, FALSE, ClaimNameOf(path).c_str());
+  if (claim && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(claim);
+    failure_ = DiagnoseOpenError(path, ERROR_SHARING_VIOLATION);
+    return false;
+  }
   // No sharing: a second opener, here or in any other program, is refused.
   HANDLE h = ::CreateFileA(DeviceNameOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     failure_ = DiagnoseOpenError(path, int(::GetLastError()));
+    if (claim) ::CloseHandle(claim);
     return false;
   }
   // A file or NUL would swallow the commands and never answer.
@@ -80,10 +96,12 @@ bool SerialPort::Open(const std::string& path) {
   probe.DCBlength = sizeof probe;
   if (::GetFileType(h) != FILE_TYPE_CHAR || !::GetCommState(h, &probe)) {
     ::CloseHandle(h);
+    if (claim) ::CloseHandle(claim);
     failure_.cause = OpenFailure::Cause::kNotAPort;
     return false;
   }
   handle_ = h;
+  claim_ = claim;
   lost_ = {};
   if (!::SetCommMask(h, EV_RXCHAR) || !SetTimeouts()) {
     const DWORD error = ::GetLastError();
@@ -265,6 +283,8 @@ void SerialPort::Close() {
   EndCommWait();
   ::CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
+  if (claim_) ::CloseHandle(claim_);
+  claim_ = nullptr;
   lost_ = {};
 }
 

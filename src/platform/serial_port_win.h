@@ -1,5 +1,8 @@
 // A serial port through the Windows communications API: \\.\COMn, opened
-// exclusively, which is the only lock Windows programs agree on.
+// exclusively, which is the only lock Windows programs agree on. Some
+// drivers let a second program open a port all the same (Wine's, virtual
+// pairs): Tarnwick's own programs also claim the port by a name of their
+// own while they hold it, so the window and tarnwick-cli never share one.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +23,10 @@ DCB DcbFor(const DCB& current, int baud);
 // The name CreateFile takes: "COM10" becomes "\\.\COM10" (ports past COM9
 // are reachable only that way); a name already in that form stays.
 std::string DeviceNameOf(const std::string& port);
+
+// The name of the claim on a port, the same for every spelling of it
+// ("com3", "\\.\COM3"): "Global\Tarnwick.port.COM3".
+std::string ClaimNameOf(const std::string& port);
 
 class SerialPort final : public Port {
  public:
@@ -67,6 +74,7 @@ class SerialPort final : public Port {
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE claim_ = nullptr;      // our claim on the port's name while it is open
   HANDLE kick_ = nullptr;      // auto-reset: kicks not yet taken count as one
   HANDLE commEvent_ = nullptr;  // manual reset, for the overlapped WaitCommEvent
   HANDLE ioEvent_ = nullptr;    // manual reset, for reads and writes

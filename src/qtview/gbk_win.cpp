@@ -55,4 +55,47 @@ std::string ToGbkLines(const QString& text) {
   return ToGbk(s);
 }
 
+int GbkSizeOf(QChar c) {
+  if (c.unicode() < 0x80) return 1;
+  // A pair becomes one '?': its first half carries the weight.
+  if (c.isHighSurrogate()) return 1;
+  if (c.isLowSurrogate()) return 0;
+  const auto wide = static_cast<wchar_t>(c.unicode());
+  char bytes[4];
+  BOOL defaulted = FALSE;
+  const int n = ::WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr, &defaulted);
+  return n > 0 && !defaulted ? n : 1;
+}
+
+// Code page 936 keeps no state between calls: a lead byte at the end of a
+// piece waits here for its partner in the next.
+struct GbkStreamDecoder::State {
+  std::string held;
+};
+
+GbkStreamDecoder::GbkStreamDecoder() : state_(std::make_unique<State>()) {}
+GbkStreamDecoder::~GbkStreamDecoder() = default;
+GbkStreamDecoder::GbkStreamDecoder(GbkStreamDecoder&&) noexcept = default;
+GbkStreamDecoder& GbkStreamDecoder::operator=(GbkStreamDecoder&&) noexcept = default;
+
+QString GbkStreamDecoder::Decode(std::string_view piece) {
+  std::string bytes = std::move(state_->held);
+  state_->held.clear();
+  bytes.append(piece);
+  // Walk the characters from the start: only that tells a lead byte at the
+  // end from the second half of a pair.
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const bool lead = b >= 0x81 && b <= 0xFE;
+    if (lead && i + 1 == bytes.size()) {
+      state_->held = bytes.substr(i);
+      bytes.resize(i);
+      break;
+    }
+    i += lead ? 2 : 1;
+  }
+  return FromGbk(bytes);
+}
+
 }  // namespace tw::qt

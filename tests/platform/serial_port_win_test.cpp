@@ -63,6 +63,26 @@ TEST(SerialPortWin, OpensEveryPortThroughTheDeviceNamespace) {
   EXPECT_EQ(DeviceNameOf("\\\\.\\COM3"), "\\\\.\\COM3");
 }
 
+TEST(SerialPortWin, EverySpellingOfAPortMakesTheSameClaim) {
+  EXPECT_EQ(ClaimNameOf("COM3"), "Global\\Tarnwick.port.COM3");
+  EXPECT_EQ(ClaimNameOf("com3"), ClaimNameOf("COM3"));
+  EXPECT_EQ(ClaimNameOf("\\\\.\\COM3"), ClaimNameOf("COM3"));
+  EXPECT_NE(ClaimNameOf("COM3"), ClaimNameOf("COM30"));
+}
+
+TEST(SerialPortWin, APortClaimedByAnotherTarnwickIsInUseAndNotOpened) {
+  // What the window holds while COM231 is open in it, seen from the CLI.
+  const HANDLE other = ::CreateEventA(nullptr, TRUE, FALSE, ClaimNameOf("COM231").c_str());
+  ASSERT_NE(other, nullptr);
+  SerialPort port;
+  EXPECT_FALSE(port.Open("com231"));
+  EXPECT_EQ(port.LastOpenFailure().cause, OpenFailure::Cause::kInUse);
+  ::CloseHandle(other);
+  // Let go, the name is free again: the port is then simply not there.
+  EXPECT_FALSE(port.Open("COM231"));
+  EXPECT_EQ(port.LastOpenFailure().cause, OpenFailure::Cause::kVanished);
+}
+
 TEST(SerialPortWin, OpenFailuresMeanWhatTheUserCanActOn) {
   using C = OpenFailure::Cause;
   const struct {

@@ -26,5 +26,21 @@ TEST(ViewGbk, LinesInTheViewAreCrLfOnTheLine) {
   EXPECT_EQ(ToGbkLines(QString("a") + QChar::ParagraphSeparator + "b\nc"), "a\r\nb\r\nc");
 }
 
+TEST(ViewGbk, AStreamKeepsACharacterSplitBetweenPiecesWhole) {
+  GbkStreamDecoder d;
+  EXPECT_EQ(d.Decode("ab\xd6"), QString("ab"));
+  EXPECT_EQ(d.Decode("\xd0\xce"), QString::fromUtf8("中"));
+  EXPECT_EQ(d.Decode("\xc4!"), QString::fromUtf8("文!"));
+  // The second half of a pair at the end is no lead byte held back.
+  EXPECT_EQ(d.Decode("\xd6\xd0"), QString::fromUtf8("中"));
+}
+
+TEST(ViewGbk, EachCharacterWeighsWhatItTakesInGbk) {
+  EXPECT_EQ(GbkSizeOf(QLatin1Char('a')), 1);
+  EXPECT_EQ(GbkSizeOf(QChar(0x4e2d)), 2);  // 中
+  EXPECT_EQ(GbkSizeOf(QChar(0x20ac)), 1);  // € is 0x80
+  EXPECT_EQ(GbkSizeOf(QChar(0x0e01)), 1);  // Thai: no GBK form, sent as '?'
+}
+
 }  // namespace
 }  // namespace tw::qt
