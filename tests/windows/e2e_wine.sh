@@ -16,6 +16,9 @@ setup=$(realpath "$1") sim=$(realpath "$2") shot=${3:+$(realpath -m "$3")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine-XXXXXX")
 pids=()
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine leaves its server's socket directory in $TMPDIR: in the run's own.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 cleanup() {
   local status=$?
   # Wine first, while its X server is still there.

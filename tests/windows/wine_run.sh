@@ -6,6 +6,10 @@ set -euo pipefail
 prefix=$1 dlls=$2
 shift 2
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# The server's socket directory stays behind after it, in $TMPDIR: kept
+# beside the prefix instead, so a test run leaves nothing in its own.
+export TMPDIR=$prefix-tmp
+mkdir -p "$TMPDIR"
 # Each Linux directory as Wine sees it (Z: is /).
 winepath=""
 IFS=';' read -ra dirs <<<"$dlls"
