@@ -43,12 +43,18 @@ OpenFailure DiagnoseOpenError(const std::string&, int error, const std::string&)
 }
 
 std::string ErrorText(int error) {
-  char* text = nullptr;
-  const DWORD n = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      DWORD(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string s = n && text ? std::string(text, n) : std::string();
-  if (text) ::LocalFree(text);
+  // In English, as the Linux texts are; a system without English texts
+  // says it in its own language.
+  std::string s;
+  for (const DWORD language : {DWORD(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD(0)}) {
+    char* text = nullptr;
+    const DWORD n = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        DWORD(error), language, reinterpret_cast<char*>(&text), 0, nullptr);
+    if (n && text) s.assign(text, n);
+    if (text) ::LocalFree(text);
+    if (!s.empty()) break;
+  }
   // The system's text ends in a full stop and a line end; ours add their own.
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.' || s.back() == ' ')) s.pop_back();
   return s;

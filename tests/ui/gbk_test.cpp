@@ -57,7 +57,9 @@ TEST(GbkTable, ExactFromUtf8RefusesWhatGbkCannotHold) {
   for (const Exact& c : cases) {
     std::string out;
     EXPECT_EQ(GbkFromUtf8Exact(c.in, out), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(out, c.out) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(out, c.out) << c.what;
+    }
   }
 }
 
@@ -71,7 +73,9 @@ TEST(GbkTable, ExactToUtf8RefusesWhatIsNoGbk) {
   for (const Exact& c : cases) {
     std::string out;
     EXPECT_EQ(Utf8FromGbkExact(c.in, out), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(out, c.out) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(out, c.out) << c.what;
+    }
   }
 }
 
