@@ -151,10 +151,31 @@ until_ok 10 bash -c "[ \$(grep -c ' -- HID keyboard' '$work/sim.trace') -ge $((f
   fail "Keyboard Test sent no HID frames for a typed key"
 grep ' -- HID keyboard' "$work/sim.trace" | tail -n +$((frames + 1)) | grep -q 'keys=04' ||
   fail "the key 'a' (usage 04) is not among the frames: $(grep ' -- HID' "$work/sim.trace" | tail -n 4)"
+# And keys typed into another program's window: the hook watches the
+# whole desktop (Wine's part of it: its own windows), never eating a key.
+wine notepad >/dev/null 2>&1 &
+notepad=$!
+pids+=($notepad)
+until_ok 30 xdotool search --onlyvisible --name 'Notepad' || fail "no Notepad window"
+other=$(xdotool search --onlyvisible --name 'Notepad' | head -1)
+xdotool mousemove --window "$other" 60 60 click 1
+sleep 0.5
+frames=$(traced ' -- HID keyboard')
+xdotool key b
+until_ok 10 bash -c "grep ' -- HID keyboard' '$work/sim.trace' | tail -n +$((frames + 1)) | grep -q 'keys=05'" ||
+  fail "a key typed into Notepad sent no HID frame: $(grep ' -- HID' "$work/sim.trace" | tail -n 4)"
 xdotool key Escape
-pass "Keyboard Test sent the typed key as HID frames"
+sleep 1
+frames=$(traced ' -- HID keyboard')
+xdotool key c
+sleep 1
+[ "$(traced ' -- HID keyboard')" -eq "$frames" ] || fail "Escape did not end Keyboard Test: a key after it was sent"
+kill "$notepad"
+wait "$notepad" 2>/dev/null || true
+pass "Keyboard Test sent the keys typed into its own window and into another as HID frames; Escape ended it"
 
 # Closed the way its window closes: the port goes and the settings are kept.
+click 160 685  # the status line: gives the window the focus, and does nothing
 xdotool key --window "$win" alt+F4 2>/dev/null
 until_ok 20 bash -c "! xdotool search --onlyvisible --name '^Tarnwick V' 2>/dev/null" || fail "the window did not close"
 wineserver -w
