@@ -33,12 +33,13 @@ if [ ! -x "$qt_prefix/bin/qt-cmake" ]; then
     echo "Building Qt $qt_version for MinGW with $recipe (about 12 minutes on 2 cores)"
     # The recipe fetches Debian's qt6-base source.
     bash scripts/deps.sh dpkg-dev gcc-mingw-w64-x86-64-posix
-    if ! grep -rqs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # One-line lists and deb822 ones ("Types: deb deb-src") alike.
+    if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
       echo "deb-src http://deb.debian.org/debian bookworm main" | $SUDO tee /etc/apt/sources.list.d/tarnwick-src.list >/dev/null
       $SUDO apt-get update -qq
     fi
     out=$(mktemp -d "${TMPDIR:-/tmp}/qt6-mingw-out-XXXXXX")
-    OUT=$out $SUDO bash "$recipe" "$qt_prefix" "$JOBS"
+    $SUDO env OUT="$out" bash "$recipe" "$qt_prefix" "$JOBS"
     rm -rf "$out"
   fi
 fi
