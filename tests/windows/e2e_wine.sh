@@ -197,6 +197,27 @@ echo "$json" | grep -q '"result":"ok"' && echo "$json" | grep -q '"verified":tru
 grep -q '^name=FromTheCli$' "$state" && grep -q '^pin=1357$' "$state" || fail "the CLI's write did not reach the module"
 pass "tarnwick-cli read and write --verify through COM1"
 
+# Ctrl+C: Wine hands SIGINT to a console program as CTRL_C_EVENT. With a
+# module that never answers, the read is still waiting when it comes.
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+rm -f "$work/sim.out"
+"$sim" --model VX-60 --silent --link "$work/silent-port" >"$work/sim.out" 2>/dev/null &
+sim_pid=$!
+pids+=($sim_pid)
+until_ok 10 grep -q '^PORT ' "$work/sim.out" || fail "the silent simulator did not start"
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$(readlink -f "$work/silent-port")" /f >/dev/null
+wineserver -w
+wine "$inst/tarnwick-cli.exe" read --port COM1 --model VX-60 >"$work/stopped.out" 2>"$work/stopped.err" &
+cli=$!
+until_ok 20 grep -q 'read 2/' "$work/stopped.err" || fail "tarnwick-cli never got going: $(cat "$work/stopped.err")"
+kill -INT "$cli"
+status=0
+wait "$cli" || status=$?
+[ "$status" -eq 130 ] || fail "tarnwick-cli ended with $status after Ctrl+C, not 130: $(tail -n 3 "$work/stopped.err")"
+grep -q 'stopped by SIGINT' "$work/stopped.err" || fail "tarnwick-cli did not say it was stopped: $(cat "$work/stopped.err")"
+pass "Ctrl+C stops tarnwick-cli with status 130, saying so"
+
 wine "$inst/uninstall.exe" /S
 wineserver -w
 until_ok 20 test ! -e "$inst" || fail "the uninstaller left $(ls "$inst")"
