@@ -10,7 +10,7 @@
 
 #include "app/port_messages.h"
 #include "cli/fields.h"
-#include "platform/serial_port.h"
+#include "platform/port.h"
 #include "ui/gbk.h"
 
 namespace tw::cli {
@@ -91,15 +91,15 @@ std::string PortsDistinct(const std::vector<std::string>& ports) {
 std::vector<std::string> PortsThatWillNotOpen(const std::vector<std::string>& ports) {
   std::vector<std::string> refusals;
   for (const std::string& port : ports) {
-    platform::SerialPort probe;
-    if (probe.Open(port)) continue;
+    const std::unique_ptr<platform::Port> probe = platform::MakeSerialPort();
+    if (probe->Open(port)) continue;
     // The window's words point at its port list; here the name was typed.
-    if (probe.LastOpenFailure().cause == platform::OpenFailure::Cause::kVanished) {
+    if (probe->LastOpenFailure().cause == platform::OpenFailure::Cause::kVanished) {
       refusals.push_back(port + " is not there any more, or never was: no device answers to that name. "
                                 "Plug it in, or check the name (ls /dev/serial/by-id).");
       continue;
     }
-    const std::string why = app::OpenFailureText(port, probe.LastOpenFailure(), app::Language::English);
+    const std::string why = app::OpenFailureText(port, probe->LastOpenFailure(), app::Language::English);
     refusals.push_back(why.empty() ? port + " could not be opened" : ui::Utf8FromGbk(why));
   }
   return refusals;

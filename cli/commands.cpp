@@ -130,7 +130,7 @@ int DetectModule(const Options& o) {
     }
   }
   if (const int signal = StopSignal()) {
-    Say(std::string("stopped by SIG") + sigabbrev_np(signal));
+    Say("stopped by " + StopSignalName(signal));
     return 128 + signal;
   }
   // More than one where the answers cannot tell them apart.

@@ -1,7 +1,5 @@
 // tarnwick-cli: reads, writes and finds modules from scripts, on many ports
 // at once, with the window's own protocol core.
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -11,11 +9,10 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/stop.h"
+#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
-  // A reader of our output that goes away (| head) must not kill a write
-  // half-way through a module's configuration.
-  ::signal(SIGPIPE, SIG_IGN);
+  tw::cli::KeepWritingWhenReaderGoes();
   // Ctrl+C ends the work on each port cleanly: the port closed, its lock
   // file removed, and the ports not finished said in the summary.
   tw::cli::WatchStopSignals();

@@ -1,11 +1,9 @@
 #include "cli/output.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "cli/fields.h"
+#include "cli/terminal.h"
 
 namespace tw::cli {
 
@@ -13,11 +11,11 @@ ProgressBoard::ProgressBoard(std::vector<std::string> ports, std::FILE* out, boo
     : ports_(std::move(ports)), lines_(ports_.size()), out_(out), inPlace_(inPlace) {
   for (const std::string& p : ports_) width_ = std::max(width_, p.size());
   if (!inPlace_) return;
-  winsize size{};
-  if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0) columns_ = size.ws_col;
+  const TerminalSize size = SizeOf(out_);
+  columns_ = std::size_t(size.columns);
   // A block taller than the terminal scrolls its top away, and moving up
   // to a line that is gone draws over another: plain lines then.
-  if (size.ws_row > 0 && ports_.size() >= size.ws_row) {
+  if (size.rows > 0 && ports_.size() >= std::size_t(size.rows)) {
     inPlace_ = false;
     return;
   }

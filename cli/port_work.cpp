@@ -28,7 +28,7 @@ std::string Text(const Step& s) {
          (s.field.empty() ? "" : " " + s.field);
 }
 
-std::string StoppedBy(int signal) { return std::string("stopped by SIG") + sigabbrev_np(signal); }
+std::string StoppedBy(int signal) { return "stopped by " + StopSignalName(signal); }
 
 PortResult Finished(PortResult r, const Show& show) {
   // A stop ends whatever wait the port was in, and that wait's end is the error.

@@ -1,9 +1,5 @@
 #include "cli/profile.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-
 #include "ui/gbk.h"
 
 namespace tw::cli {
@@ -64,35 +60,9 @@ const Setting* Profile::Find(const Field& field) const {
   return nullptr;
 }
 
-namespace {
+bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) { return ui::GbkFromUtf8Exact(utf8, gbk); }
 
-bool ConvertStrict(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
-  char* next = const_cast<char*>(in.data());
-  std::size_t inLeft = in.size();
-  bool ok = true;
-  while (inLeft > 0) {
-    char buffer[256];
-    char* end = buffer;
-    std::size_t room = sizeof buffer;
-    const std::size_t r = iconv(cd, &next, &inLeft, &end, &room);
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      ok = false;  // EILSEQ: not text of the source, or none in the target; EINVAL: cut short
-      break;
-    }
-  }
-  iconv_close(cd);
-  return ok;
-}
-
-}  // namespace
-
-bool GbkFromUtf8Strict(std::string_view utf8, std::string& gbk) { return ConvertStrict("GBK", "UTF-8", utf8, gbk); }
-
-bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8) { return ConvertStrict("UTF-8", "GBK", gbk, utf8); }
+bool Utf8FromGbkStrict(std::string_view gbk, std::string& utf8) { return ui::Utf8FromGbkExact(gbk, utf8); }
 
 bool ParseProfile(std::string_view utf8, Profile& out, std::string& error) {
   // Every bad line is said, one to a line of `error`, so one run shows all

@@ -1,6 +1,7 @@
 #include "cli/stop.h"
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void WatchStopSignals() {
 }
 
 int StopSignal() { return g_signal.load(); }
+
+std::string StopSignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
 
 StopListener::StopListener(std::function<void()> wake) : wake_(std::move(wake)) {
   std::lock_guard<std::mutex> g(g_lock);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace tw::cli {
 
@@ -13,6 +14,8 @@ void WatchStopSignals();
 
 // The signal that asked to stop; 0 while none has.
 int StopSignal();
+// Its name, "SIGINT".
+std::string StopSignalName(int signal);
 
 // Hears the stop while it lives: a session wakes its event loop with it, so
 // a wait ends at once rather than at its deadline.

@@ -54,6 +54,12 @@ ctest --test-dir build -N -L rig | grep -q 'Total Tests: [1-9]' || {
 # The Debian package of that build, unpacked and validated as installed.
 PACKAGE_BUILD=build bash scripts/package-check.sh
 
+# Windows: the cross build with its installer, the unit suites under Wine,
+# and the installed program end to end beside the native simulator.
+BUILD_DIR=build-windows bash scripts/windows.sh
+ctest --test-dir build-windows --output-on-failure -j "$JOBS" --timeout 300
+bash tests/windows/e2e_wine.sh "$(ls build-windows/tarnwick-*-setup.exe)" build/sim/tarnwick-sim
+
 # Each fuzz target for a minute; a crash fails the run with its reproducer.
 bash scripts/fuzz.sh 60
 

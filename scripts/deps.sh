@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick socat
   sway xwayland qt6-wayland wtype
   minicom
+  g++-mingw-w64-x86-64-posix wine wine64 nsis openbox zip
   file desktop-file-utils appstream librsvg2-bin groff-base dpkg-dev lintian
   clang-14 libclang-rt-14-dev llvm-14
   qemu-system-x86 busybox-static kmod cpio

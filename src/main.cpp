@@ -1,13 +1,9 @@
 // Tarnwick: configure and test Bluetooth serial modules over a serial port.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +16,9 @@
 #include "qtview/main_window.h"
 #include "qtview/message_boxes.h"
 #include "qtview/port_watch.h"
+#include "qtview/quit_signals.h"
 
 namespace {
-
-int quitPipe[2] = {-1, -1};
-
-void OnQuitSignal(int) {
-  char c = 1;
-  (void)!::write(quitPipe[0], &c, 1);
-}
 
 constexpr std::string_view kUsage =
     "usage: tarnwick [Qt options]\n"
@@ -102,16 +92,7 @@ int main(int argc, char** argv) {
   if (!options.simulate.empty()) form.Guard([&] { tw::app::PickSimulatedModule(form, options.simulate); });
   QApplication::setApplicationName(tw::qt::kApplicationTitle);
 
-  // Ctrl+C in a terminal, or a session ending, closes the window the way
-  // its close button does, so the port is closed and the settings kept.
-  std::unique_ptr<QSocketNotifier> quitNotifier;
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) == 0) {
-    quitNotifier = std::make_unique<QSocketNotifier>(quitPipe[1], QSocketNotifier::Read);
-    QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, [&] { window.close(); });
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
-    std::signal(SIGHUP, OnQuitSignal);
-  }
+  const std::shared_ptr<void> quitWatch = tw::qt::CloseOnQuitRequest(window);
 
   window.show();
   try {

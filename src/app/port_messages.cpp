@@ -1,7 +1,5 @@
 #include "app/port_messages.h"
 
-#include <string.h>
-
 #include <cstdio>
 #include <map>
 #include <string_view>
@@ -121,14 +119,14 @@ Text HowLost(const platform::PortLoss& loss) {
 }  // namespace
 
 std::string PortLossReason(const platform::PortLoss& loss) {
-  const char* error = loss.error ? ::strerrordesc_np(loss.error) : nullptr;
-  return HowLost(loss).english + (error ? std::string(" (") + error + ")" : std::string());
+  const std::string error = loss.error ? platform::ErrorText(loss.error) : std::string();
+  return HowLost(loss).english + (!error.empty() ? " (" + error + ")" : std::string());
 }
 
 CaptionRow PortGoneText(const std::string& port, const platform::PortLoss& loss, bool waiting) {
   const Text how = HowLost(loss);
-  const char* error = loss.error ? ::strerrordesc_np(loss.error) : nullptr;
-  const std::string detail = error ? std::string(" (") + error + ")" : std::string();
+  const std::string error = loss.error ? platform::ErrorText(loss.error) : std::string();
+  const std::string detail = !error.empty() ? " (" + error + ")" : std::string();
   const Text then = waiting ? Text{" The port is closed; it opens again when the same device is back.",
                                    "端口已关闭；同一设备回来后将自动重新打开。"}
                             : Text{" The port is closed.", "端口已关闭。"};
@@ -152,7 +150,7 @@ std::string OpenFailureText(const std::string& port, const platform::OpenFailure
   const Text& t = TextFor(f);
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", f.mode & 07777u);
-  const char* error = f.error ? ::strerrordesc_np(f.error) : nullptr;
+  const std::string error = f.error ? platform::ErrorText(f.error) : std::string();
   // The names come from the system in UTF-8; the port is the form's own text.
   return Fill(ui::GbkFromUtf8(language == Language::English ? t.english : t.chinese),
               {{"port", port},
@@ -163,7 +161,7 @@ std::string OpenFailureText(const std::string& port, const platform::OpenFailure
                {"pid", std::to_string(f.holderPid)},
                {"asked", std::to_string(f.rateAsked)},
                {"held", std::to_string(f.rateHeld)},
-               {"error", error ? error : "unknown error"}});
+               {"error", !error.empty() ? error : "unknown error"}});
 }
 
 }  // namespace tw::app

@@ -19,7 +19,6 @@
 
 #include "link/reply_framer.h"
 #include "platform/port.h"
-#include "platform/serial_port.h"
 
 namespace tw::link {
 
@@ -39,10 +38,10 @@ class TCommThread {
 
   // `notifyGui` is called from the worker when the delivery queue turns
   // non-empty; it must arrange for Deliver() to run on the GUI thread soon.
-  // The worker does all its I/O through `port` (the termios port unless a
+  // The worker does all its I/O through `port` (the system's serial port unless a
   // test scripts one). The thread starts parked.
   explicit TCommThread(std::function<void()> notifyGui,
-                       std::unique_ptr<platform::Port> port = std::make_unique<platform::SerialPort>());
+                       std::unique_ptr<platform::Port> port = platform::MakeSerialPort());
   // Stops the worker and joins it (closing the port first if open).
   ~TCommThread();
   TCommThread(const TCommThread&) = delete;

@@ -12,10 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace tw::platform {
-bool CameBack(const DeviceIdentity& then, const DeviceIdentity& now) {
-  return !then.device.empty() && now.device == then.device && (then.link.empty() || now.link != then.link);
-}
-
 DeviceIdentity IdentifyDevice(const std::string& path, const DescriptionSources& sources) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return {};

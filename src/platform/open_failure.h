@@ -37,6 +37,10 @@ struct OpenFailure {
 // permission failure, the holding process for a busy device (from `procRoot`).
 OpenFailure DiagnoseOpenError(const std::string& path, int error, const std::string& procRoot = "/proc");
 
+// What the system calls an error code of OpenFailure::error or
+// PortLoss::error ("Device or resource busy"); empty for one it does not know.
+std::string ErrorText(int error);
+
 // A busy port whose holder is known (from its lock file, say).
 OpenFailure HeldBy(int pid, const std::string& procRoot = "/proc");
 

@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <string.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -71,6 +73,11 @@ OpenFailure DiagnoseOpenError(const std::string& path, int error, const std::str
       break;
   }
   return f;
+}
+
+std::string ErrorText(int error) {
+  const char* text = ::strerrordesc_np(error);
+  return text ? text : std::string();
 }
 
 }  // namespace tw::platform

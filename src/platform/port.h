@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/open_failure.h"
@@ -76,5 +77,16 @@ class Port {
   // taken count as one.
   virtual void Kick() = 0;
 };
+
+// The system's own serial port: termios on POSIX, the communications API on
+// Windows.
+std::unique_ptr<Port> MakeSerialPort();
+
+// A driver that can only approximate a rate holds the nearest it can make
+// (cp210x, ftdi_sio do); within a fiftieth, the margin the kernel itself
+// calls close enough, both ends of the line still understand each other.
+// Anything further off (ftdi_sio falls back to 9600 for a rate it cannot
+// make at all) is a rate not applied.
+[[nodiscard]] bool HoldsRate(int asked, int held);
 
 }  // namespace tw::platform

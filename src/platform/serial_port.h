@@ -23,13 +23,6 @@ struct LineSettings {
 };
 LineSettings LineSettingsFrom(const termios& current);
 
-// A driver that can only approximate a rate holds the nearest it can make
-// (cp210x, ftdi_sio do); within a fiftieth, the margin the kernel itself
-// calls close enough, both ends of the line still understand each other.
-// Anything further off (ftdi_sio falls back to 9600 for a rate it cannot
-// make at all) is a rate not applied.
-[[nodiscard]] bool HoldsRate(int asked, int held);
-
 class SerialPort final : public Port {
  public:
   // How long Write keeps waiting while the device accepts nothing at all.

@@ -16,6 +16,8 @@
 
 namespace tw::platform {
 
+std::unique_ptr<Port> MakeSerialPort() { return std::make_unique<SerialPort>(); }
+
 SerialPort::SerialPort() : kickFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SerialPort::SerialPort(std::vector<std::string> lockDirectories, std::string linkDirectory)
@@ -101,10 +103,6 @@ LineSettings LineSettingsFrom(const termios& current) {
   t.c_cc[VTIME] = 0;
   // Some modules reset or change mode on DTR/RTS.
   return {t, TIOCM_DTR | TIOCM_RTS};
-}
-
-bool HoldsRate(int asked, int held) {
-  return asked > 0 && held > 0 && std::abs(std::int64_t(held) - asked) <= asked / 50;
 }
 
 bool SerialPort::Configure(int baud) {

@@ -1,6 +1,7 @@
 // The seam between the form's input hooks and whatever can watch the whole
 // desktop's input beside the platform Qt runs on. X Record is the one for
-// Qt's X11 platform. A Wayland desktop would need its input-capture portal
+// Qt's X11 platform, the low-level hooks the one for its "windows" platform.
+// A Wayland desktop would need its input-capture portal
 // and libei, which Debian 12 does not have: that would be one more row for
 // Qt's "wayland" platform, handing over the same events.
 #pragma once
@@ -53,6 +54,8 @@ struct CaptureRow {
 std::span<const CaptureRow> Captures();
 
 std::unique_ptr<DesktopCapture> MakeXRecordCapture(const char* display);
+// Windows' low-level keyboard and mouse hooks; `display` means nothing there.
+std::unique_ptr<DesktopCapture> MakeHookCapture(const char* display);
 
 // True in a Wayland session, whatever platform Qt itself runs on.
 bool InWaylandSession();

@@ -5,10 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <cstdlib>
-#include <cstring>
 
-#include "qtview/keysym_map.h"
+#include "qtview/desktop_rows.h"
 #include "qtview/gui_thread.h"
 
 namespace tw::qt {
@@ -17,32 +15,10 @@ namespace {
 
 constexpr ui::HookHandle kMouseHandle = 1;
 constexpr ui::HookHandle kKeyboardHandle = 2;
-constexpr unsigned kNumLockMask = 1u << 4;  // Mod2Mask, and the same bit of XKB's modifier mask
 
 ui::MouseHookEvent At(ui::MouseMessage m, int x, int y, int wheel = 0) { return {m, x, y, wheel}; }
 
-// Qt's own key events get their keysyms from the keymap the platform uses.
-std::unique_ptr<KeyLevelTable> LevelsFor(const QString& platform) {
-  if (platform == QLatin1String("xcb")) {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return X11KeyLevels(x11->display());
-  }
-  if (platform.startsWith(QLatin1String("wayland"))) return WaylandKeyLevels();
-  return nullptr;
-}
-
-constexpr CaptureRow kCaptures[] = {
-    {"xcb", MakeXRecordCapture},
-};
-
 }  // namespace
-
-std::span<const CaptureRow> Captures() { return kCaptures; }
-
-bool InWaylandSession() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* session = std::getenv("XDG_SESSION_TYPE");
-  return (wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0);
-}
 
 HookEvents FromQt(const QEvent& event, KeyLevelTable* levels) {
   using M = ui::MouseMessage;
@@ -51,14 +27,7 @@ HookEvents FromQt(const QEvent& event, KeyLevelTable* levels) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto& k = static_cast<const QKeyEvent&>(event);
-      // Qt's native key is the keysym with Shift already applied ("exclam"),
-      // which names no key: the key code's own levels do.
-      const unsigned long keysym = k.nativeVirtualKey();
-      KeyLevels l = levels ? levels->Of(k.nativeScanCode()) : KeyLevels{};
-      // A keymap that no longer fits the key (the compositor switched to a
-      // virtual keyboard's, or another layout) is not asked about it.
-      if (l.sym0 != keysym && l.sym1 != keysym) l = {keysym, keysym};
-      std::uint32_t vk = VirtualKeyOf(l.sym0, l.sym1, (k.nativeModifiers() & kNumLockMask) != 0);
+      std::uint32_t vk = VirtualKeyOfQtKey(k, levels);
       // Whatever the platform tells, Escape must always be able to end a
       // test mode.
       if (vk == 0 && k.key() == Qt::Key_Escape) vk = 0x1B;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace tw::qt {
 
@@ -32,6 +33,31 @@ std::string ToGbkLines(const QString& text) {
   s.replace(QChar::LineSeparator, QLatin1Char('\n'));
   s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return ToGbk(s);
+}
+
+int GbkSizeOf(QChar c) {
+  if (c.unicode() < 0x80) return 1;
+  // A pair becomes one '?': its first half carries the weight.
+  if (c.isHighSurrogate()) return 1;
+  if (c.isLowSurrogate()) return 0;
+  // One converter for every call: opening one per character would slow a long
+  // paste down.
+  thread_local QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+  const QByteArray bytes = gbk.encode(QStringView(&c, 1));
+  return std::max(1, static_cast<int>(bytes.size()));
+}
+
+struct GbkStreamDecoder::State {
+  QStringDecoder decoder{"GBK"};
+};
+
+GbkStreamDecoder::GbkStreamDecoder() : state_(std::make_unique<State>()) {}
+GbkStreamDecoder::~GbkStreamDecoder() = default;
+GbkStreamDecoder::GbkStreamDecoder(GbkStreamDecoder&&) noexcept = default;
+GbkStreamDecoder& GbkStreamDecoder::operator=(GbkStreamDecoder&&) noexcept = default;
+
+QString GbkStreamDecoder::Decode(std::string_view piece) {
+  return state_->decoder.decode(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
 }
 
 }  // namespace tw::qt

@@ -1,11 +1,12 @@
 #include "qtview/limited_edits.h"
 
 #include <QSignalBlocker>
-#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+
+#include "qtview/gbk.h"
 
 namespace tw::qt {
 
@@ -24,17 +25,7 @@ int Weigh(QStringView s, int (*weight)(QChar), int cap) {
 
 }  // namespace
 
-int GbkWeight(QChar c) {
-  if (c.unicode() < 0x80) return 1;
-  // A pair becomes one '?': its first half carries the weight.
-  if (c.isHighSurrogate()) return 1;
-  if (c.isLowSurrogate()) return 0;
-  // One converter for every call: opening one per character would slow a long
-  // paste down.
-  thread_local QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
-  const QByteArray bytes = gbk.encode(QStringView(&c, 1));
-  return std::max(1, static_cast<int>(bytes.size()));
-}
+int GbkWeight(QChar c) { return GbkSizeOf(c); }
 
 int GbkLineWeight(QChar c) { return c == QLatin1Char('\n') ? 2 : GbkWeight(c); }
 

@@ -112,9 +112,9 @@ LogView::LogView(QWidget* parent)
 
 LogView::~LogView() = default;
 
-QStringDecoder& LogView::DecoderFor(ui::Colour colour) {
+GbkStreamDecoder& LogView::DecoderFor(ui::Colour colour) {
   auto it = decoders_.find(colour);
-  if (it == decoders_.end()) it = decoders_.emplace(colour, QStringDecoder("GBK")).first;
+  if (it == decoders_.end()) it = decoders_.emplace(colour, GbkStreamDecoder()).first;
   return it->second;
 }
 
@@ -122,7 +122,7 @@ void LogView::Append(std::string_view gbk, ui::Colour colour) {
   if (gbk.empty()) return;
   // One decoder per colour: the received stream may end a piece inside a
   // double-byte character while a sent text comes in between.
-  QString in = DecoderFor(colour).decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+  QString in = DecoderFor(colour).Decode(gbk);
   if (in.isEmpty()) return;
 
   // Stretches between line ends are copied whole: at the fastest rates a

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
-#include <QStringDecoder>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -19,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qtview/gbk.h"
 #include "qtview/log_lines.h"
 #include "ui/controls.h"
 
@@ -141,7 +141,7 @@ class LogView : public QAbstractScrollArea {
   void RepaintAll();
   void TrimOldest();
   void AddText(QStringView text, ui::Colour colour);
-  QStringDecoder& DecoderFor(ui::Colour colour);
+  GbkStreamDecoder& DecoderFor(ui::Colour colour);
   const LaidLine* LayoutOf(qint64 id);
   int TextWidth() const;
   // Lines laid out to fill the viewport: upwards from the newest when
@@ -154,7 +154,7 @@ class LogView : public QAbstractScrollArea {
   qint64 LastId() const { return firstId_ + qint64(lines_.size()) - 1; }
   const Line& LineById(qint64 id) const { return lines_[std::size_t(id - firstId_)]; }
 
-  std::map<ui::Colour, QStringDecoder> decoders_;
+  std::map<ui::Colour, GbkStreamDecoder> decoders_;
   struct Run {
     QString text;  // '\n' ends a line, '\r' marks a break for length
     ui::Colour colour;

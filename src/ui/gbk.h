@@ -12,4 +12,10 @@ std::string GbkFromUtf8(std::string_view utf8);
 // Bytes that are not GBK become U+FFFD.
 std::string Utf8FromGbk(std::string_view gbk);
 
+// The same, all or nothing: false, with `out` holding what came before,
+// at the first character the other side cannot hold or input that is not
+// text of its own side (a lead byte cut off at the end included).
+bool GbkFromUtf8Exact(std::string_view utf8, std::string& gbk);
+bool Utf8FromGbkExact(std::string_view gbk, std::string& utf8);
+
 }  // namespace tw::ui
