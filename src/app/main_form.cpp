@@ -25,8 +25,7 @@ Environment WithPlatformPorts(Environment env) {
   if (!env.listPorts) env.listPorts = [] { return platform::ListSerialPorts(); };
   if (!env.describePort) env.describePort = [](const std::string& path) { return platform::DescribePort(path); };
   if (!env.identifyPort) env.identifyPort = [](const std::string& path) { return platform::IdentifyDevice(path); };
-  if (!env.makePort)
-    env.makePort = []() -> std::unique_ptr<platform::Port> { return std::make_unique<platform::SerialPort>(); };
+  if (!env.makePort) env.makePort = [] { return platform::MakeSerialPort(); };
   return env;
 }
 

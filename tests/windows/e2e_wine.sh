@@ -59,7 +59,8 @@ menu=$(find "$WINEPREFIX/drive_c/users" -type d -path '*Start Menu/Programs/Tarn
 for f in tarnwick.exe tarnwick-cli.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
   [ -f "$inst/$f" ] || fail "the installer left out $f"
 done
-[ -f "$menu/Tarnwick.lnk" ] && [ -f "$menu/Uninstall Tarnwick.lnk" ] || fail "Start-menu entries missing: $(ls "$menu" 2>&1)"
+[ -f "$menu/Tarnwick.lnk" ] && [ -f "$menu/Tarnwick with a simulated module.lnk" ] &&
+  [ -f "$menu/Uninstall Tarnwick.lnk" ] || fail "Start-menu entries missing: $(ls "$menu" 2>&1)"
 pass "silent install into $inst, with its Start-menu entries"
 
 # The simulator with settings of its own, so that what the form shows can
@@ -83,9 +84,25 @@ pty=$(readlink -f "$work/sim-port")
 # machine's console at Wine's next start.
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pty" /f >/dev/null
 wineserver -w
-wine cmd /c exit
-[ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$pty" ] || fail "COM1 leads to $(readlink "$WINEPREFIX/dosdevices/com1"), not $pty"
+# Wine's mount manager makes the link as it starts, not always before the
+# first program it starts is done.
+com1_is() { wine cmd /c exit; [ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$1" ]; }
+until_ok 30 com1_is "$pty" || fail "COM1 leads to $(readlink "$WINEPREFIX/dosdevices/com1"), not $pty"
 pass "COM1 is $pty"
+
+# save_log FILE: the log of the window $win, saved through its own Save Log
+# (Ctrl+S in the log).
+save_log() {
+  local file_win='Z:'$(echo "$1" | tr / '\\')
+  click 150 240
+  xdotool key ctrl+s
+  sleep 1.5
+  [ -z "${E2E_DEBUG:-}" ] || import -window root "$work/save-dialog.png"
+  xdotool key End shift+Home  # the dialog offers a name of its own (its edit takes no Ctrl+A)
+  xdotool type --delay 20 "$file_win"
+  xdotool key Return
+  until_ok 10 test -s "$1" || fail "Save Log wrote nothing"
+}
 
 wine "$inst/tarnwick.exe" >"$work/tarnwick.log" 2>&1 &
 pids+=($!)
@@ -96,7 +113,7 @@ click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
 traced() { grep -c "$1" "$work/sim.trace" || true; }
 
 click 457 50 && xdotool key End Return && sleep 0.3  # Model Number: VX-60, the last
-click 259 49                                         # Open
+click 259 36                                         # Open
 before=$(traced ' RX ')
 click 369 643                                        # Read All
 # The read is over when the module has heard nothing new for a second.
@@ -109,16 +126,7 @@ if [ -n "$shot" ]; then
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
 fi
 
-# The log, saved through its own Save Log (Ctrl+S in the log).
-log_win='Z:'$(echo "$work/log.txt" | tr / '\\')
-click 150 240
-xdotool key ctrl+s
-sleep 1.5
-[ -z "${E2E_DEBUG:-}" ] || import -window root "$work/save-dialog.png"
-xdotool key End shift+Home  # the dialog offers a name of its own (its edit takes no Ctrl+A)
-xdotool type --delay 20 "$log_win"
-xdotool key Return
-until_ok 10 test -s "$work/log.txt" || fail "Save Log wrote nothing"
+save_log "$work/log.txt"
 for said in 'WineE2E' '2468' 'ABCD'; do
   grep -q "$said" "$work/log.txt" || fail "the log has no $said: $(cat "$work/log.txt")"
 done
@@ -198,7 +206,8 @@ grep -q '^name=FromTheCli$' "$state" && grep -q '^pin=1357$' "$state" || fail "t
 pass "tarnwick-cli read and write --verify through COM1"
 
 # Ctrl+C: Wine hands SIGINT to a console program as CTRL_C_EVENT. With a
-# module that never answers, the read is still waiting when it comes.
+# module that never answers, the search over the rates is still under way
+# when it comes.
 kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 rm -f "$work/sim.out"
@@ -208,15 +217,34 @@ pids+=($sim_pid)
 until_ok 10 grep -q '^PORT ' "$work/sim.out" || fail "the silent simulator did not start"
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$(readlink -f "$work/silent-port")" /f >/dev/null
 wineserver -w
-wine "$inst/tarnwick-cli.exe" read --port COM1 --model VX-60 >"$work/stopped.out" 2>"$work/stopped.err" &
+until_ok 30 com1_is "$(readlink -f "$work/silent-port")" || fail "COM1 does not lead to the silent module"
+wine "$inst/tarnwick-cli.exe" detect --port COM1 >"$work/stopped.out" 2>"$work/stopped.err" &
 cli=$!
-until_ok 20 grep -q 'read 2/' "$work/stopped.err" || fail "tarnwick-cli never got going: $(cat "$work/stopped.err")"
+until_ok 20 grep -q 'trying 115200 Bd' "$work/stopped.err" || fail "tarnwick-cli never got going: $(cat "$work/stopped.err")"
 kill -INT "$cli"
 status=0
 wait "$cli" || status=$?
 [ "$status" -eq 130 ] || fail "tarnwick-cli ended with $status after Ctrl+C, not 130: $(tail -n 3 "$work/stopped.err")"
 grep -q 'stopped by SIGINT' "$work/stopped.err" || fail "tarnwick-cli did not say it was stopped: $(cat "$work/stopped.err")"
 pass "Ctrl+C stops tarnwick-cli with status 130, saying so"
+
+# The simulated module in process, as its Start-menu entry starts it: no
+# port at all behind it. The wired COM1 still leads to the silent module.
+wine "$inst/tarnwick.exe" --simulate QM-31D >"$work/simulated.log" 2>&1 &
+pids+=($!)
+until_ok 30 xdotool search --onlyvisible --name '^Tarnwick V' || fail "no Tarnwick window with --simulate"
+win=$(xdotool search --onlyvisible --name '^Tarnwick V' | head -1)
+click 259 36   # Open: the simulated port and its model are picked already
+click 369 643  # Read All
+sleep 3
+save_log "$work/simulated.txt"
+grep -q 'QM31D-V2.3' "$work/simulated.txt" || fail "the simulated module's version is not in the log: $(cat "$work/simulated.txt")"
+grep -q 'Read 21 of 21 settings' "$work/simulated.txt" ||
+  fail "Read All from the simulated module did not end well: $(tail -n 3 "$work/simulated.txt")"
+xdotool key --window "$win" alt+F4 2>/dev/null
+until_ok 20 bash -c "! xdotool search --onlyvisible --name '^Tarnwick V' 2>/dev/null" || fail "the window did not close"
+wineserver -w
+pass "Read All from the simulated module in process fills the form without any port"
 
 wine "$inst/uninstall.exe" /S
 wineserver -w
