@@ -104,8 +104,8 @@ void VirtualKeyboard::Key(std::uint32_t key, bool down) {
                               down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
   // Unlike a keyboard of its own, wlroots leaves a virtual one's modifier
   // state to its client: without this, NumLock would never lock.
-  const xkb_state_component changed = xkb_state_update_key(state_, key + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-  if (changed & (XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED | XKB_STATE_MODS_LOCKED | XKB_STATE_LAYOUT_EFFECTIVE)) {
+  // (XKB's key codes are the Linux ones plus 8.)
+  if (xkb_state_update_key(state_, key + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP) != 0) {
     zwp_virtual_keyboard_v1_modifiers(keyboard_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
                                       xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
                                       xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
