@@ -24,7 +24,7 @@ class KeyLevelTable {
 // The X server's keymap, on Qt's own connection (a `Display*`).
 std::unique_ptr<KeyLevelTable> X11KeyLevels(void* display);
 // The keymap the Wayland compositor sends its clients; nullptr when there is
-// no compositor to ask or it sends none.
+// no compositor to ask. Until the seat has a keyboard, no key has levels.
 std::unique_ptr<KeyLevelTable> WaylandKeyLevels();
 
 }  // namespace tw::qt

@@ -27,7 +27,7 @@ class WaylandLevels : public KeyLevelTable {
     if (display_) wl_display_disconnect(display_);
   }
 
-  // False when there is no compositor to ask, or it sends no keymap.
+  // False when there is no compositor to ask, or no seat to ask about.
   bool Connect() {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     display_ = wl_display_connect(nullptr);
@@ -39,11 +39,10 @@ class WaylandLevels : public KeyLevelTable {
     if (!seat_) return false;
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &kKeyboard, this);
-    // The keymap is the first thing a new keyboard is sent.
-    for (int i = 0; i < 3 && !keymap_; ++i) {
-      if (wl_display_roundtrip(display_) < 0) break;
-    }
-    return keymap_ != nullptr;
+    // The keymap is the first thing a new keyboard is sent, if the seat has
+    // a keyboard now; a seat without one (none plugged in yet, or the last
+    // one gone) sends its keymap with the first key of the next.
+    return wl_display_roundtrip(display_) >= 0;
   }
 
   KeyLevels Of(std::uint32_t keycode) override {

@@ -30,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "app/simulated_module.h"
@@ -125,11 +126,8 @@ void SimModule::Kill() {
 
 void SimModule::Restart() {
   Kill();
-  // Its own link, left by the kill: by now it may lead through a reused
-  // number to another test's terminal, which the simulator would not take
-  // over.
-  std::error_code ec;
-  std::filesystem::remove(port_, ec);
+  // Over its own link, left by the kill, wherever that leads by now: the
+  // simulator takes back a name whose lock nobody holds.
   std::vector<std::string> args = args_;
   if (std::find(args.begin(), args.end(), "--link") == args.end()) {
     args.push_back("--link");
@@ -138,6 +136,38 @@ void SimModule::Restart() {
   const std::string before = port_;
   Launch(args);
   if (port_ != before) throw std::runtime_error("the simulator came back on " + port_ + ", not on " + before);
+}
+
+TerminalOfAnotherProgram::TerminalOfAnotherProgram(const std::string& link) {
+  std::error_code ec;
+  const std::string wanted = std::filesystem::read_symlink(link, ec).string();
+  constexpr std::string_view kPts = "/dev/pts/";
+  if (ec || !wanted.starts_with(kPts)) return;
+  const long number = std::strtol(wanted.c_str() + kPts.size(), nullptr, 10);
+  // The kernel hands out the lowest free number: a few more first, when
+  // numbers below it are free too, and none of it when another process
+  // beside this one has taken it first, which is the same to the test.
+  std::vector<int> below;
+  for (;;) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[64];
+    if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
+      if (fd >= 0) close(fd);
+      break;
+    }
+    const long got = std::strtol(name + kPts.size(), nullptr, 10);
+    if (got == number) {
+      master_ = fd;
+      break;
+    }
+    below.push_back(fd);
+    if (got > number) break;
+  }
+  for (int fd : below) close(fd);
+}
+
+TerminalOfAnotherProgram::~TerminalOfAnotherProgram() {
+  if (master_ >= 0) close(master_);
 }
 
 SimModule::~SimModule() {

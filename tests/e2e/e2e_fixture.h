@@ -45,6 +45,20 @@ class SimModule {
   int pid_ = -1;
 };
 
+// Another program's terminal under the number a killed simulator's link
+// still leads to, as the kernel soon hands freed numbers out again: the link
+// then reaches a live terminal that is not the module's.
+class TerminalOfAnotherProgram {
+ public:
+  explicit TerminalOfAnotherProgram(const std::string& link);
+  ~TerminalOfAnotherProgram();
+  TerminalOfAnotherProgram(const TerminalOfAnotherProgram&) = delete;
+  TerminalOfAnotherProgram& operator=(const TerminalOfAnotherProgram&) = delete;
+
+ private:
+  int master_ = -1;
+};
+
 // A module played by the test itself on a pseudo-terminal of its own,
 // published among the virtual ports as a simulator's is: for what the
 // simulator cannot do (send garbage, lose its device while the port stays

@@ -197,10 +197,16 @@ TEST_P(ModuleVanishes, WindowShowsThePortClosedAndReopensItWhenBack) {
   for (const char* needsPort : {"ButtonReadAllInfo", "ButtonWriteAllInfo", "ButtonSendCommand"})
     EXPECT_FALSE(w.Widget(needsPort)->isEnabled()) << needsPort << " offered with the port closed";
   // A while later still nothing was sent as if the port were open: the log
-  // gains at most the window's own lines (a name reused meanwhile by a test
-  // beside this one is said to be another device).
+  // gains at most the window's own lines (a link that leads to another
+  // program's terminal now is said to be another device).
+  // A killed simulator's link stays; the terminal number it leads to, free
+  // once the window has let go of it, goes to another program at once, as the
+  // kernel soon gives it out again.
+  std::unique_ptr<tw::e2e::TerminalOfAnotherProgram> other;
+  if (sim) meter.Exclude([&] { other = std::make_unique<tw::e2e::TerminalOfAnotherProgram>(port); });
   const std::string logNow = w.form.RichEdit1->Text();
   w.Settle(1500);
+  EXPECT_FALSE(w.form.PortOpen()) << "opened what the old link leads to now";
   std::istringstream later(w.form.RichEdit1->Text().substr(logNow.size()));
   for (std::string line; std::getline(later, line);) EXPECT_TRUE(line.starts_with("-- ")) << "sent: " << line;
   if (c.sequence != Sequence::None) {

@@ -1,11 +1,14 @@
 // The test modes in a Wayland session (sway_session.sh makes one): Tarnwick
 // as a native Wayland client, and as an X11 client of Xwayland. Keys come
-// from wtype, through the compositor, as a person's keyboard would.
+// from wtype, or from a whole keyboard of the test's own, through the
+// compositor, as a person's keyboard would.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <QGuiApplication>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "e2e_fixture.h"
 #include "hid_e2e_kit.h"
 #include "qtview/desktop_hooks.h"
+#include "virtual_keyboard.h"
 #include "virtual_pointer.h"
 
 extern char** environ;
@@ -78,6 +82,68 @@ TEST(HidInAWaylandSession, KeysReachTheModuleEscapeEndsBothModesAndTheLogSaysWha
   EXPECT_TRUE(w.LogHasLine("Exit Mouse Test Mode", qRgb(0, 0, 255)));
   EXPECT_EQ(w.LogShown().count(QString::fromLatin1(note)), 1) << "said once";
   EXPECT_EQ(sim.HidFrames().size(), 6u) << "Escape is never sent";
+  EXPECT_TRUE(w.errors.empty());
+}
+
+// Keys of a whole PC keyboard, whose keymap the compositor switches to as
+// it types: a keypad key is a digit with NumLock on and a navigation key with
+// it off, and a digit under Shift is still its key, Shift going as its own.
+// Natively only the window's own key events carry the lock; through
+// Xwayland, X Record's state does.
+TEST(HidInAWaylandSession, KeypadKeysFollowNumLockAndShiftedKeysKeepTheirKey) {
+  ScratchDir dir;
+  SimModule sim("VX-60");
+  qt::DesktopHooks hooks;
+  Window w(dir.path + "/settings", &hooks);
+  w.OpenOn(sim, "VX-60");
+  ASSERT_TRUE(w.form.PortOpen());
+  VirtualKeyboard keyboard;
+  ASSERT_TRUE(keyboard.Ok()) << "no virtual keyboard in this compositor";
+  // Sway gives a new window the keyboard focus only while the seat has a
+  // keyboard, which is the last one that typed: that one may have gone with
+  // the test before. A Shift on its own is no input to the window.
+  keyboard.Tap(KEY_LEFTSHIFT);
+  ASSERT_TRUE(w.WaitFor([&] { return w.window->isActiveWindow(); }, 10)) << "the window never got the keyboard";
+  const char* const up = "HID keyboard mod=00 keys=00 00 00 00 00 00";
+  struct Case {
+    const char* name;
+    bool numLock;
+    std::vector<std::uint32_t> keys;  // pressed in this order, released in the other
+    Frames frames;
+  };
+  const Case cases[] = {
+      {"keypad 7", true, {KEY_KP7}, {"HID keyboard mod=00 keys=5F 00 00 00 00 00", up}},
+      {"keypad 1", true, {KEY_KP1}, {"HID keyboard mod=00 keys=59 00 00 00 00 00", up}},
+      {"keypad .", true, {KEY_KPDOT}, {"HID keyboard mod=00 keys=63 00 00 00 00 00", up}},
+      {"Shift+1", true, {KEY_LEFTSHIFT, KEY_1},
+       {"HID keyboard mod=02 keys=00 00 00 00 00 00", "HID keyboard mod=02 keys=1E 00 00 00 00 00",
+        "HID keyboard mod=02 keys=00 00 00 00 00 00", up}},
+      {"Home", false, {KEY_KP7}, {"HID keyboard mod=00 keys=4A 00 00 00 00 00", up}},
+      {"End", false, {KEY_KP1}, {"HID keyboard mod=00 keys=4D 00 00 00 00 00", up}},
+      {"Delete", false, {KEY_KPDOT}, {"HID keyboard mod=00 keys=4C 00 00 00 00 00", up}},
+  };
+  bool numLock = false;  // a new keyboard's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (numLock != c.numLock) {
+      // Outside the test mode, so the lock key itself is not sent.
+      keyboard.Tap(KEY_NUMLOCK);
+      numLock = c.numLock;
+      w.Settle(100);
+    }
+    const std::size_t before = sim.HidFrames().size();
+    w.Click("ButtonHidKeyboardTest");
+    ASSERT_TRUE(w.form.KeyboardTestMode);
+    for (std::uint32_t key : c.keys) keyboard.Key(key, true);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key) keyboard.Key(*key, false);
+    ASSERT_TRUE(w.WaitFor([&] { return sim.HidFrames().size() >= before + c.frames.size(); }, 10))
+        << sim.HidFrames().size() - before << " frames";
+    const Frames frames = sim.HidFrames();
+    EXPECT_EQ(Frames(frames.begin() + before, frames.end()), c.frames);
+    keyboard.Tap(KEY_ESC);
+    ASSERT_TRUE(w.WaitFor([&] { return w.window->isEnabled() && !w.form.KeyboardTestMode; }, 10))
+        << "Escape ends the keyboard test";
+  }
   EXPECT_TRUE(w.errors.empty());
 }
 

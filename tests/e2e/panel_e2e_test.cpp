@@ -76,6 +76,10 @@ TEST(Panel, QuitAndRestartKeepsTheSelectionsAndTexts) {
     QApplication::sendEvent(memo, &chinese);
     QTest::keyClick(w.Widget("MemoCommand"), Qt::Key_Return);
   }
+  // A port that comes while the window is closed (an adapter plugged in, a
+  // socat link in /dev, here a module of a name that sorts first) moves the
+  // picked one down the list: its place alone would restore another port.
+  SimModule c("QM-31D");
   {
     Window w(dir + "/settings");
     EXPECT_TRUE(w.errors.empty());
