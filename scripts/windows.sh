@@ -7,8 +7,9 @@
 #                                             installer and the zip too)
 #
 # Qt comes from ../shared/qt6-mingw (beside the clone) when its tarball is
-# there, unpacked under /opt; otherwise it is built by the recipe kept with
-# it, or by QT_BUILD_SCRIPT when that names one.
+# there, unpacked under /opt; otherwise it is built by the recipe that made
+# that tarball, kept here as scripts/qt6-mingw-build.sh (QT_BUILD_SCRIPT
+# names another).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-2}
@@ -28,14 +29,21 @@ if [ ! -x "$qt_prefix/bin/qt-cmake" ]; then
     echo "Unpacking $tarball under /opt"
     $SUDO tar -C /opt -xJf "$tarball"
   else
-    recipe=${QT_BUILD_SCRIPT:-$shared/qt6-mingw/build.sh}
+    recipe=${QT_BUILD_SCRIPT:-scripts/qt6-mingw-build.sh}
     [ -f "$recipe" ] || { echo "no Qt for MinGW: neither $tarball nor a build script ($recipe)" >&2; exit 1; }
     echo "Building Qt $qt_version for MinGW with $recipe (about 12 minutes on 2 cores)"
     # The recipe fetches Debian's qt6-base source.
     bash scripts/deps.sh dpkg-dev gcc-mingw-w64-x86-64-posix
     # One-line lists and deb822 ones ("Types: deb deb-src") alike.
     if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-      echo "deb-src http://deb.debian.org/debian bookworm main" | $SUDO tee /etc/apt/sources.list.d/tarnwick-src.list >/dev/null
+      # The sources come from where the packages do, under the same key:
+      # apt refuses one archive named with two Signed-By values.
+      if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb/ && !/debian-security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print; exit }' \
+          /etc/apt/sources.list.d/debian.sources | $SUDO tee /etc/apt/sources.list.d/tarnwick-src.sources >/dev/null
+      else
+        echo "deb-src http://deb.debian.org/debian bookworm main" | $SUDO tee /etc/apt/sources.list.d/tarnwick-src.list >/dev/null
+      fi
       $SUDO apt-get update -qq
     fi
     out=$(mktemp -d "${TMPDIR:-/tmp}/qt6-mingw-out-XXXXXX")
