@@ -11,6 +11,7 @@
 #include "app/port_messages.h"
 #include "cli/fields.h"
 #include "platform/port.h"
+#include "platform/port_list.h"
 #include "ui/gbk.h"
 
 namespace tw::cli {
@@ -95,8 +96,8 @@ std::vector<std::string> PortsThatWillNotOpen(const std::vector<std::string>& po
     if (probe->Open(port)) continue;
     // The window's words point at its port list; here the name was typed.
     if (probe->LastOpenFailure().cause == platform::OpenFailure::Cause::kVanished) {
-      refusals.push_back(port + " is not there any more, or never was: no device answers to that name. "
-                                "Plug it in, or check the name (ls /dev/serial/by-id).");
+      refusals.push_back(port + " is not there any more, or never was: no device answers to that name. " +
+                         "Plug it in, or check the name (" + platform::HowToListPorts() + ").");
       continue;
     }
     const std::string why = app::OpenFailureText(port, probe->LastOpenFailure(), app::Language::English);

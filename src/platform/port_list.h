@@ -13,6 +13,10 @@ namespace tw::platform {
 // alone comes first instead: one simulator running is the one to use.
 std::vector<std::string> ListSerialPorts();
 
+// How a user of this system lists its serial ports by hand, for a message
+// about a port name that leads nowhere.
+const char* HowToListPorts();
+
 // Where simulated modules publish their ports: $XDG_RUNTIME_DIR/tarnwick/ports,
 // or $TMPDIR/tarnwick-<uid>/ports (/tmp without TMPDIR) without a runtime directory. Created (mode
 // 0700) when `create` is set.

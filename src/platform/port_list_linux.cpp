@@ -183,6 +183,8 @@ std::string VirtualPortDirectory(bool create) {
   return dir;
 }
 
+const char* HowToListPorts() { return "ls /dev/serial/by-id"; }
+
 std::vector<std::string> ListSerialPorts() {
   return ListSerialPortsIn("/sys/class/tty", "/dev", VirtualPortDirectory());
 }

@@ -66,6 +66,9 @@ std::vector<std::string> ListSerialPortsUnder(HKEY root, const char* subkey) {
 
 std::vector<std::string> ListSerialPorts() { return ListSerialPortsUnder(HKEY_LOCAL_MACHINE, kSerialCommKey); }
 
+// The console's own list of the ports the system knows (the same SERIALCOMM).
+const char* HowToListPorts() { return "mode"; }
+
 // Simulators publish no ports on Windows: there are no pseudo-terminals to
 // publish.
 std::string VirtualPortDirectory(bool) { return {}; }

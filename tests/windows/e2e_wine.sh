@@ -205,6 +205,15 @@ echo "$json" | grep -q '"result":"ok"' && echo "$json" | grep -q '"verified":tru
 grep -q '^name=FromTheCli$' "$state" && grep -q '^pin=1357$' "$state" || fail "the CLI's write did not reach the module"
 pass "tarnwick-cli read and write --verify through COM1"
 
+# A port the system does not have: the advice names this system's own way
+# of listing the ports.
+if out=$(timeout 60 wine "$inst/tarnwick-cli.exe" read --port COM9 --model VX-60 2>&1); then
+  fail "tarnwick-cli read a COM9 that is not there: $out"
+fi
+echo "$out" | grep -q 'COM9 is not there any more, or never was.*check the name (mode)' ||
+  fail "a missing COM9 was not said as such: $out"
+pass "a port that is not there is said so, with how to list the ports"
+
 # Ctrl+C: Wine hands SIGINT to a console program as CTRL_C_EVENT. With a
 # module that never answers, the search over the rates is still under way
 # when it comes.
