@@ -245,11 +245,16 @@ until_ok 30 xdotool search --onlyvisible --name '^Tarnwick V' || fail "no Tarnwi
 win=$(xdotool search --onlyvisible --name '^Tarnwick V' | head -1)
 click 259 36   # Open: the simulated port and its model are picked already
 click 369 643  # Read All
-sleep 3
-save_log "$work/simulated.txt"
-grep -q 'QM31D-V2.3' "$work/simulated.txt" || fail "the simulated module's version is not in the log: $(cat "$work/simulated.txt")"
-grep -q 'Read 21 of 21 settings' "$work/simulated.txt" ||
-  fail "Read All from the simulated module did not end well: $(tail -n 3 "$work/simulated.txt")"
+# Nothing outside the program sees the module answer: the log is saved
+# again (under a new name each time) until it holds Read All's end.
+for try in 1 2 3 4 5 6; do
+  sleep 2
+  said=$work/simulated-$try.txt
+  save_log "$said"
+  grep -q 'Read 21 of 21 settings' "$said" && break
+done
+grep -q 'Read 21 of 21 settings' "$said" || fail "Read All from the simulated module did not end well: $(tail -n 3 "$said")"
+grep -q 'QM31D-V2.3' "$said" || fail "the simulated module's version is not in the log: $(cat "$said")"
 xdotool key --window "$win" alt+F4 2>/dev/null
 until_ok 20 bash -c "! xdotool search --onlyvisible --name '^Tarnwick V' 2>/dev/null" || fail "the window did not close"
 wineserver -w
