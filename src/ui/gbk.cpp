@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "ui/utf8.h"
+
 namespace tw::ui {
 namespace {
 
@@ -24,12 +26,7 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       // An unconvertible or truncated sequence: replace one byte (or one
       // UTF-8 character) and go on.
-      size_t skip = 1;
-      if (from[0] == 'U') {
-        auto b = static_cast<unsigned char>(*src);
-        skip = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (skip > left) skip = left;
-      }
+      const size_t skip = from[0] == 'U' ? Utf8CharLength(std::string_view(src, left)) : 1;
       out.append(replacement);
       src += skip;
       left -= skip;

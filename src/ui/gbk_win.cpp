@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "ui/gbk.h"
+#include "ui/utf8.h"
 
 namespace tw::ui {
 namespace {
@@ -23,13 +24,6 @@ bool EndsInLoneLead(std::string_view gbk) {
     i += n;
   }
   return false;
-}
-
-// One UTF-8 character's bytes, as far as they go.
-std::size_t Utf8Length(std::string_view in) {
-  const auto b = static_cast<unsigned char>(in[0]);
-  const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  return n > in.size() ? in.size() : n;
 }
 
 bool ToWide(UINT codePage, std::string_view in, std::wstring& out) {
@@ -96,7 +90,7 @@ bool OneGbkToUtf8(std::string_view in, std::string& out) {
 
 }  // namespace
 
-std::string GbkFromUtf8(std::string_view utf8) { return EachChar(utf8, Utf8Length, OneUtf8ToGbk, "?"); }
+std::string GbkFromUtf8(std::string_view utf8) { return EachChar(utf8, Utf8CharLength, OneUtf8ToGbk, "?"); }
 
 std::string Utf8FromGbk(std::string_view gbk) {
   // A lead byte whose pair is no character stands for itself, and the byte

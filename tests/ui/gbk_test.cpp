@@ -34,6 +34,11 @@ TEST(GbkTable, WhatOneSideCannotHoldBecomesOneMarkPerCharacter) {
   EXPECT_EQ(GbkFromUtf8("x😀y"), "x?y");
   EXPECT_EQ(GbkFromUtf8("\xe0\xa4\x85"), "?");  // Devanagari
   EXPECT_EQ(Utf8FromGbk("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  // A byte that leads no UTF-8 character, or a character cut short, costs
+  // one mark, and what follows is read as itself.
+  EXPECT_EQ(GbkFromUtf8("a\xff" "b"), "a?b");
+  EXPECT_EQ(GbkFromUtf8("\xe4\xb8" "z"), "?z");
+  EXPECT_EQ(GbkFromUtf8("\xf0\x9f" "中"), "?\xd6\xd0");
   // A lead byte whose partner is no trail byte costs one mark, and the
   // byte after it is read again as itself.
   EXPECT_EQ(Utf8FromGbk("\x81\x20" "z"), "\xEF\xBF\xBD z");
