@@ -39,22 +39,6 @@ std::string ToGbk(const QString& text) {
   return ui::GbkFromUtf8(text.toStdString());
 }
 
-QString FromGbkLines(std::string_view gbk) {
-  QString s = FromGbk(gbk);
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return s;
-}
-
-std::string ToGbkLines(const QString& text) {
-  QString s = text;
-  // QTextDocument hands out paragraph and line separators, not '\n'.
-  s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  s.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return ToGbk(s);
-}
-
 int GbkSizeOf(QChar c) {
   if (c.unicode() < 0x80) return 1;
   // A pair becomes one '?': its first half carries the weight.
