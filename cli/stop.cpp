@@ -4,20 +4,14 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <thread>
-#include <vector>
+
+#include "cli/stop_request.h"
 
 namespace tw::cli {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<int> g_signal{0};
-std::mutex g_lock;
-std::vector<std::function<void()>*> g_wakes;
 
 sigset_t StopSet() {
   sigset_t set;
@@ -31,9 +25,7 @@ void Wait() {
   for (;;) {
     int signal = 0;
     if (sigwait(&set, &signal) != 0) continue;
-    if (g_signal.exchange(signal) != 0) _exit(128 + signal);  // asked twice: no more waiting
-    std::lock_guard<std::mutex> g(g_lock);
-    for (const auto* wake : g_wakes) (*wake)();
+    if (!RequestStop(signal)) _exit(128 + signal);  // asked twice: no more waiting
   }
 }
 
@@ -45,18 +37,6 @@ void WatchStopSignals() {
   std::thread(Wait).detach();
 }
 
-int StopSignal() { return g_signal.load(); }
-
 std::string StopSignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
-
-StopListener::StopListener(std::function<void()> wake) : wake_(std::move(wake)) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_wakes.push_back(&wake_);
-}
-
-StopListener::~StopListener() {
-  std::lock_guard<std::mutex> g(g_lock);
-  std::erase(g_wakes, &wake_);
-}
 
 }  // namespace tw::cli

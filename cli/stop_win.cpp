@@ -5,19 +5,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <vector>
-
 #include "cli/stop.h"
+#include "cli/stop_request.h"
 
 namespace tw::cli {
 namespace {
-
-std::atomic<int> g_signal{0};
-std::mutex g_lock;
-std::vector<std::function<void()>*> g_wakes;
 
 // Told as the signal a shell would give the same request on Linux, so the
 // exit status (128 + it) and the summary read the same.
@@ -31,11 +23,7 @@ int SignalOf(DWORD event) {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   const int signal = SignalOf(event);
-  if (g_signal.exchange(signal) != 0) ::_exit(128 + signal);  // asked twice: no more waiting
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    for (const auto* wake : g_wakes) (*wake)();
-  }
+  if (!RequestStop(signal)) ::_exit(128 + signal);  // asked twice: no more waiting
   // For a closing console the system ends the process when this returns:
   // give the ports the time the system allows (about five seconds) to close.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) ::Sleep(4000);
@@ -46,24 +34,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void WatchStopSignals() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
-int StopSignal() { return g_signal.load(); }
-
 std::string StopSignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGBREAK: return "SIGBREAK";
     default: return "SIGTERM";
   }
-}
-
-StopListener::StopListener(std::function<void()> wake) : wake_(std::move(wake)) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_wakes.push_back(&wake_);
-}
-
-StopListener::~StopListener() {
-  std::lock_guard<std::mutex> g(g_lock);
-  std::erase(g_wakes, &wake_);
 }
 
 }  // namespace tw::cli
