@@ -103,12 +103,6 @@ std::string ProfileOf(const protocol::ModelInfo& model, const std::string& port,
   return FormatProfile(model, kept, notes);
 }
 
-std::string ModelList(const std::vector<const protocol::ModelInfo*>& models) {
-  std::string out;
-  for (const protocol::ModelInfo* m : models) out += (out.empty() ? "" : " or ") + std::string(m->name);
-  return out;
-}
-
 // The module's own answers to the finder's questions say what it is before
 // anything is set or read: a profile for another model sends commands that
 // model takes otherwise (another role table, another LED command). Where
@@ -133,7 +127,7 @@ bool Identify(Session& session, const protocol::ModelInfo& model, int baud, Port
     r.error = "no module answered at " + std::to_string(baud) + " Bd, so its model is unknown; " + nothing;
     return false;
   }
-  r.module = ModelList(found.models);
+  r.module = app::ModelNames(found.models, " or ", " or ");
   if (std::find(found.models.begin(), found.models.end(), &model) == found.models.end()) {
     r.result = Result::Mismatch;
     r.error = "the module is a " + r.module + ", " + claim + "; " + nothing;

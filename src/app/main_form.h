@@ -54,6 +54,9 @@ struct Environment {
 // `env` with each of the port seams left empty filled with the platform's own.
 Environment WithPlatformPorts(Environment env);
 
+// The query of PIO command slot `slot` (1 to 7), as its read button asks it.
+std::string PioSlotQuery(int slot);
+
 class TForm1 : public ui::Form {
  public:
   static constexpr std::uint32_t kIdle = 0xFFFF;

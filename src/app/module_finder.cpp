@@ -47,7 +47,7 @@ struct Probe {
 
 std::string BindQuery(const ModelInfo& m) { return QueryFilling(m, design::kMultiSppAddressEdits[0]); }
 // The first of the PIO command slots' queries, as their read button asks it.
-std::string PioQuery(const ModelInfo& m) { return panel::PioCommandsOn(m.model) ? "AT+HIDKEY1?\r\n" : ""; }
+std::string PioQuery(const ModelInfo& m) { return panel::PioCommandsOn(m.model) ? PioSlotQuery(1) : ""; }
 std::string UuidQuery(const ModelInfo& m) { return QueryFilling(m, design::ControlId::EditBleSlaveAdvUUID); }
 
 // Asked in this order, each only while it still tells candidates apart.
@@ -75,6 +75,15 @@ const ModelInfo& Asker(link::Dialect dialect) {
 }
 
 }  // namespace
+
+std::string ModelNames(const std::vector<const ModelInfo*>& models, const std::string& between,
+                       const std::string& beforeLast) {
+  std::string out;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == models.size() ? beforeLast : between) + std::string(models[i]->name);
+  }
+  return out;
+}
 
 std::vector<int> ModuleFinder::ProbeOrder() const {
   std::vector<int> listed;

@@ -34,6 +34,11 @@ inline constexpr int kBareAnswerWaitMs = 200;
 // is no list to get through, and a slow module gets longer.
 inline constexpr int kOneRateAnswerWaitMs = 400;
 
+// The models' names in order, `between` each two and `beforeLast` before the
+// last: "QM-31D or RZT-70".
+std::string ModelNames(const std::vector<const protocol::ModelInfo*>& models, const std::string& between,
+                       const std::string& beforeLast);
+
 struct FinderProgress {
   int baud = 0;
   unsigned number = 0;  // the rate's place among those tried, from 1

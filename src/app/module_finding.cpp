@@ -25,12 +25,8 @@ Wording Found(const FinderResult& r) {
             ui::GbkFromUtf8("在 " + std::to_string(r.baud) + " 波特率下找到 " + first +
                             "：已设置波特率和型号；点击“读取模块信息”即可读取。")};
   }
-  std::string alike;
-  for (std::size_t i = 0; i < r.models.size(); ++i) {
-    alike += (i == 0 ? "" : i + 1 == r.models.size() ? " or " : ", ") + std::string(r.models[i]->name);
-  }
-  std::string alikeZh;
-  for (std::size_t i = 0; i < r.models.size(); ++i) alikeZh += (i == 0 ? "" : " 或 ") + std::string(r.models[i]->name);
+  const std::string alike = ModelNames(r.models, ", ", " or ");
+  const std::string alikeZh = ModelNames(r.models, " 或 ", " 或 ");
   return {"Found a module at " + Rate(r.baud) + " that answers as " + alike + " alike: " + first +
               " is set; pick another of them under Model Number if the module is one.",
           ui::GbkFromUtf8("在 " + std::to_string(r.baud) + " 波特率下找到模块，其应答与 " + alikeZh + " 相同：已设置 " +

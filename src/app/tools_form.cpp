@@ -61,9 +61,11 @@ void TForm1::ButtonMultiSppSendDataClick() {
 
 void TForm1::ButtonReadLinkInfoClick() { SendText("AT+LSC\r\n"); }
 
+std::string PioSlotQuery(int slot) { return "AT+HIDKEY" + std::to_string(slot) + "?\r\n"; }
+
 void TForm1::ButtonReadHidKeyCommandClick() {
   for (design::ControlId slot : design::kPioCommandEdits) At(slot).SetText({});
-  for (int n = 1; n <= kSlots; ++n) SendText(("AT+HIDKEY" + std::to_string(n) + "?\r\n").c_str());
+  for (int n = 1; n <= kSlots; ++n) SendText(PioSlotQuery(n).c_str());
 }
 
 void TForm1::ButtonWriteHidKeyCommandClick() {
